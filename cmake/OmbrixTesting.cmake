@@ -1,0 +1,49 @@
+# Helpers shared by every test folder.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(OMBRIX_TEST_ENVIRONMENT SYSTEMC_DISABLE_COPYRIGHT_MESSAGE=1)
+
+# A GoogleTest binary of pure units (no SystemC kernel). Every TEST is its own CTest case.
+#   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ...)
+function(ombrix_add_unit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main test_support_common
+    ombrix_test_log_file)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+endfunction()
+
+# A GoogleTest binary that runs inside the SystemC kernel: libsystemc owns main(), our sc_main runs the tests.
+# Each TEST runs in its own process (a kernel elaborates once per process).
+#   ombrix_add_sc_test(name SOURCES a.cpp ... LIBS lib ...)
+function(ombrix_add_sc_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support sc_gtest_main GTest::gtest
+    ombrix_test_log_file)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+endfunction()
+
+# A scenario program: `name <case>` runs one case in its own process, for behaviour that ends the process or
+# needs a fresh kernel. Each case becomes the CTest case name.case.
+#   ombrix_add_scenarios(name SOURCES a.cpp ... LIBS lib ... CASES c1 c2 ...)
+function(ombrix_add_scenarios name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;CASES;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support ombrix_test_log_file)
+  foreach(c IN LISTS T_CASES)
+    add_test(NAME ${name}.${c} COMMAND ${name} ${c})
+    set_tests_properties(${name}.${c} PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+  endforeach()
+endfunction()
+
+# A test written in Python, run with Debian's interpreter.
+#   ombrix_add_python_test(name script.py [ARGS ...])
+function(ombrix_add_python_test name script)
+  cmake_parse_arguments(T "" "" "ARGS;PROPERTIES" ${ARGN})
+  add_test(NAME ${name} COMMAND ${OMBRIX_PYTHON} ${script} ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+endfunction()

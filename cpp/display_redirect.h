@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+extern "C" {
+
+// Replaceable output hooks; every report and trace of the library prints through them.
+typedef int (*OmbrixPrint_t)(const char* format, ...);
+typedef int (*OmbrixvPrint_t)(const char* format, va_list args);
+typedef int (*OmbrixFlush_t)(FILE* stream);
+
+extern OmbrixPrint_t OmbrixPrint;
+extern OmbrixvPrint_t OmbrixvPrint;
+extern OmbrixFlush_t OmbrixFlush;
+
+// The log of the default print hook. Declared here, defined by the application, which opens it on "log.txt"
+// and sets it back to null once it has closed it.
+extern FILE* log_file;
+
+// Default OmbrixPrint: the text to log_file (when open), then to standard output; returns the standard-output
+// count.
+int doOmbrixPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+}

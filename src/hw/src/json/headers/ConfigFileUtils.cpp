@@ -1,0 +1,3 @@
+#include "src/hw/src/json/headers/ConfigFileUtils.h"
+
+ConfigFileInfo configFileInfo;

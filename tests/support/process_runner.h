@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProcessResult {
+    bool exited = false;    // ended through exit/return (false: killed by a signal or timed out)
+    int exit_status = -1;   // 0..255 when exited
+    int signal = 0;         // the signal that ended it, when not exited
+    bool timed_out = false;
+    std::string out;        // everything written to standard output
+    std::string err;        // everything written to standard error
+};
+
+struct ProcessOptions {
+    std::string cwd;                                 // working directory (empty: inherit)
+    std::map<std::string, std::string> environment;  // added to (or replacing in) the inherited environment
+    double timeout_seconds = 120.0;                  // then SIGKILL
+    std::string stdin_data;
+};
+
+// Runs `program` with `args` (argv[1..]) and collects its output and status.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options = {});
+
+}  // namespace test_support
