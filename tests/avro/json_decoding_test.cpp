@@ -31,6 +31,22 @@ struct Pair {
     int64_t b = 0;
 };
 
+struct Empty {};
+
+struct Hollow {
+    Empty inner;
+};
+
+// Records that need no decoder call, in every place a value can be.
+struct WithEmpties {
+    Hollow first;
+    int32_t a = 0;
+    std::vector<Empty> list;
+    std::map<std::string, Hollow> map;
+    bool present = false;  // union of null and Empty
+    Empty last;
+};
+
 struct Sample {
     Color color = Color::Red;
     std::map<std::string, int32_t> counts;
@@ -69,6 +85,33 @@ struct codec_traits<test_records::OptionalText> {
 template <>
 struct codec_traits<test_records::Pair> {
     static void decode(Decoder& d, test_records::Pair& v) { decode_record(d, v.a, v.b); }
+};
+
+template <>
+struct codec_traits<test_records::Empty> {
+    static void decode(Decoder& d, test_records::Empty&) { decode_record(d); }
+};
+
+template <>
+struct codec_traits<test_records::Hollow> {
+    static void decode(Decoder& d, test_records::Hollow& v) { decode_record(d, v.inner); }
+};
+
+template <>
+struct codec_traits<test_records::WithEmpties> {
+    static void decode(Decoder& d, test_records::WithEmpties& v) {
+        decode_record(d, v.first, v.a, v.list, v.map);
+        const size_t branch = d.decodeUnionIndex();
+        if (branch > 1) throw Exception("Union index too big");
+        v.present = branch == 1;
+        if (v.present) {
+            test_records::Empty branch_value;
+            avro::decode(d, branch_value);
+        } else {
+            d.decodeNull();
+        }
+        avro::decode(d, v.last);
+    }
 };
 
 template <>
@@ -169,6 +212,13 @@ TEST(JsonDecoder, FailureTable) {
              decode_files<Pair>(dir.file("absent.json"), dir.file("schema.avsc"));
          },
          "Cannot open file: No such file or directory"},
+        {"endless data file",
+         [] {
+             TempDir dir;
+             dir.write("schema.avsc", kPairSchema);
+             decode_files<Pair>("/dev/zero", dir.file("schema.avsc"));
+         },
+         "JSON data longer than"},
         {"swapped fields", [] { decode_text<Pair>(R"({"b": 1, "a": 2})", kPairSchema); },
          "Incorrect field: expected \"a\""},
         {"misnamed field", [] { decode_text<Pair>(R"({"a": 1, "c": 2})", kPairSchema); },
@@ -287,6 +337,8 @@ TEST(JsonDecoder, DecodesEveryReaderType) {
     EXPECT_EQ(t.pair.b, INT64_MIN);
     EXPECT_EQ(t.ratio, 3.0);
     EXPECT_EQ(decode_text<Pair>(R"({"a": 2147483647, "b": 9223372036854775807})", kPairSchema).b, INT64_MAX);
+    // What follows the value is not looked at.
+    EXPECT_EQ(decode_text<Pair>(R"({"a": 7, "b": 8} trailing, not JSON)", kPairSchema).a, 7);
 }
 
 TEST(JsonDecoder, DuplicateMapKeysLaterWins) {
@@ -342,6 +394,39 @@ TEST(JsonDecoder, NestedContainersAndReferences) {
     EXPECT_TRUE(v[0].at("e").empty());
     EXPECT_TRUE(v[1].empty());
     EXPECT_EQ(v[2].at("z")[0].a, 5);
+}
+
+TEST(JsonDecoder, RecordsWithoutFieldsEverywhere) {
+    const char* const schema =
+        R"({"type": "array", "items": {"type": "record", "name": "WithEmpties", "fields": [
+        {"name": "first", "type": {"type": "record", "name": "Hollow", "fields": [
+            {"name": "inner", "type": {"type": "record", "name": "Empty", "fields": []}}]}},
+        {"name": "a", "type": "int"},
+        {"name": "list", "type": {"type": "array", "items": "Empty"}},
+        {"name": "map", "type": {"type": "map", "values": "Hollow"}},
+        {"name": "u", "type": ["null", "Empty"]},
+        {"name": "last", "type": "Empty"}]}})";
+    const std::string data = R"([
+        {"first": {"inner": {}}, "a": 1, "list": [{}, {}], "map": {"k": {"inner": {}}, "j": {"inner": {}}},
+         "u": {"Empty": {}}, "last": {}},
+        {"first": {"inner": {}}, "a": 2, "list": [], "map": {}, "u": null, "last": {}}])";
+    using test_records::WithEmpties;
+    std::vector<WithEmpties> v;
+    EXPECT_EQ(error_of([&] { v = decode_text<std::vector<WithEmpties>>(data, schema); }), "");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].a, 1);
+    EXPECT_EQ(v[0].list.size(), 2u);
+    EXPECT_EQ(v[0].map.size(), 2u);
+    EXPECT_TRUE(v[0].present);
+    EXPECT_EQ(v[1].a, 2);
+    EXPECT_TRUE(v[1].list.empty());
+    EXPECT_FALSE(v[1].present);
+    // Their structure is still checked.
+    const std::string error = error_of([&] {
+        decode_text<std::vector<WithEmpties>>(
+            replace(data, R"("j": {"inner": {}})", R"("j": {"inner": {"x": 1}})"), schema);
+    });
+    EXPECT_NE(error.find("Incorrect field: Empty has no more fields"), std::string::npos) << error;
 }
 
 // Calls the schema does not expect at that point fail instead of misreading the data.
