@@ -7,7 +7,6 @@
 #include "cpp/abstract_module_service.h"
 #include "cpp/fifo_helper.h"
 #include "cpp/monitor_engine.h"
-#include "cpp/ombrix_status.h"
 #include "cpp/ombrixlib_global.h"
 #include "cpp/sc_constants.h"
 #include "cpp/systemc_terminators.h"

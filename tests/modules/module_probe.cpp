@@ -6,6 +6,7 @@
 #include <systemc>
 
 #include "cpp/abstract_module.h"
+#include "cpp/display_redirect.h"
 #include "cpp/ombrixlib.h"
 
 namespace {

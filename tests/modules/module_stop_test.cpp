@@ -28,10 +28,12 @@ TEST(ModuleConfiguration, MissingEntryEndsRunAtStart) {
     ASSERT_TRUE(r.exited) << r.out << r.err;
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
     const std::string report_r =
-        "\nOmbrixLib Error  : [reception0](cpp/abstract_module_service:21)\nCannot find Module's configuration "
+        "\nOmbrixLib Error  : [reception0](cpp/abstract_module_service:21)\nCannot find Module's "
+        "configuration "
         "file\n\n";
     const std::string report_f =
-        "\nOmbrixLib Error  : [filtering0](cpp/abstract_module_service:21)\nCannot find Module's configuration "
+        "\nOmbrixLib Error  : [filtering0](cpp/abstract_module_service:21)\nCannot find Module's "
+        "configuration "
         "file\n\n";
     EXPECT_EQ(r.out.find(report_r + report_f), 0u) << r.out;
     EXPECT_NE(r.out.find("end_of_simulation of reception0\n"), std::string::npos) << r.out;
