@@ -108,8 +108,8 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
             EXPECT_EQ(s.getModuleReadPort(c.destination, c.width),
                       c.port == kNoRoute ? nullptr : &module.module_read_ports[c.port])
                 << c.what;
-            if (c.port != kNoRoute)
-                EXPECT_NE(s.getModuleReadPortMutex(c.destination, c.width), nullptr) << c.what;
+            EXPECT_EQ(s.getModuleReadPortMutex(c.destination, c.width) != nullptr, c.port != kNoRoute)
+                << c.what;
         } else {
             EXPECT_EQ(s.isFifoWritePossible(c.destination, c.width), c.port != kNoRoute) << c.what;
             EXPECT_EQ(s.getModuleWritePort(c.destination, c.width),
