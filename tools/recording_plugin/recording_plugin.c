@@ -136,6 +136,9 @@ MAYBE_UNUSED static FILE* log_stream;
 MAYBE_UNUSED static int log_is_file;
 MAYBE_UNUSED static char context_object;
 MAYBE_UNUSED static void* context;
+/* The argument pointer as given: the simulator keeps the text alive for the plug-in's whole life, and
+ * exec_destroy_context logs it again to show that. */
+MAYBE_UNUSED static const char* kept_argument;
 
 MAYBE_UNUSED static void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -210,6 +213,7 @@ EXPORT void* exec_create_context(const char* argument) {
         null_context = strcmp(value, "1") == 0;
     }
     context = null_context ? NULL : &context_object;
+    kept_argument = argument;
     log_line("exec_create_context argument=\"%s\" context=%s", argument != NULL ? argument : "",
              context != NULL ? "set" : "null");
     return context;
@@ -239,7 +243,8 @@ EXPORT void exec_end(void* given) { log_line("exec_end context=%s", context_chec
 
 #ifndef OMIT_exec_destroy_context
 EXPORT void exec_destroy_context(void* given) {
-    log_line("exec_destroy_context context=%s", context_check(given));
+    log_line("exec_destroy_context context=%s argument=\"%s\"", context_check(given),
+             kept_argument != NULL ? kept_argument : "");
     close_log();
 }
 #endif
