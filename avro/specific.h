@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "avro/decoder.h"
@@ -153,8 +153,8 @@ void decode_field_at(Decoder& d, size_t index, Fields&... fields) {
 }
 }  // namespace detail
 
-// Reads a record's fields: in declaration order, or in the resolving decoder's field order when the decoder is
-// one (an index the record does not have is skipped).
+// Reads a record's fields: in declaration order, or in the resolving decoder's field order when the decoder
+// is one (an index the record does not have is skipped).
 template <typename... Fields>
 void decode_record(Decoder& d, Fields&... fields) {
     if (auto* resolving = dynamic_cast<ResolvingDecoder*>(&d)) {

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
-
 #include <systemc>
+#include <utility>
 
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
 

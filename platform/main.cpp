@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-
 #include <systemc>
 
 #include "cpp/display_redirect.h"

@@ -46,7 +46,8 @@ int capture_flush(FILE*) {
 
 }  // namespace
 
-PrintCapture::PrintCapture() : saved_print_(OmbrixPrint), saved_vprint_(OmbrixvPrint), saved_flush_(OmbrixFlush) {
+PrintCapture::PrintCapture()
+    : saved_print_(OmbrixPrint), saved_vprint_(OmbrixvPrint), saved_flush_(OmbrixFlush) {
     clear();
     OmbrixPrint = capture_print;
     OmbrixvPrint = capture_vprint;

@@ -110,8 +110,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             if (got > 0) {
                 (fds[i].fd == out_pipe[0] ? result.out : result.err).append(buf, static_cast<size_t>(got));
             } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-                if (fds[i].fd == out_pipe[0]) out_open = false;
-                else err_open = false;
+                if (fds[i].fd == out_pipe[0])
+                    out_open = false;
+                else
+                    err_open = false;
             }
         }
     }

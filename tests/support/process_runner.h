@@ -7,12 +7,12 @@
 namespace test_support {
 
 struct ProcessResult {
-    bool exited = false;    // ended through exit/return (false: killed by a signal or timed out)
-    int exit_status = -1;   // 0..255 when exited
-    int signal = 0;         // the signal that ended it, when not exited
+    bool exited = false;   // ended through exit/return (false: killed by a signal or timed out)
+    int exit_status = -1;  // 0..255 when exited
+    int signal = 0;        // the signal that ended it, when not exited
     bool timed_out = false;
-    std::string out;        // everything written to standard output
-    std::string err;        // everything written to standard error
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
 };
 
 struct ProcessOptions {

@@ -5,7 +5,14 @@
 #include "avro/specific.h"
 
 // The SystemC time units, with the kernel's values.
-enum TimeUnit : int32_t { SC_FS_UNIT = 0, SC_PS_UNIT = 1, SC_NS_UNIT = 2, SC_US_UNIT = 3, SC_MS_UNIT = 4, SC_SEC_UNIT = 5 };
+enum TimeUnit : int32_t {
+    SC_FS_UNIT = 0,
+    SC_PS_UNIT = 1,
+    SC_NS_UNIT = 2,
+    SC_US_UNIT = 3,
+    SC_MS_UNIT = 4,
+    SC_SEC_UNIT = 5
+};
 
 struct ClockPeriod {
     double value;

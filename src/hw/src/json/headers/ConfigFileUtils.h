@@ -85,10 +85,11 @@ T loadFromJsonFile(const std::string& file, const std::string& schema) {
         avro::decode(*decoder, record);
         return record;
     } catch (const std::runtime_error& e) {
-        OmbrixPrintError("src/hw/src/json/headers/ConfigFileUtils", 34, "ConfigFileUtils",
-                         "Could not load config info from file '%s' with schema '%s'. The operation failed with "
-                         "error: %s\n",
-                         file.c_str(), schema.c_str(), e.what());
+        OmbrixPrintError(
+            "src/hw/src/json/headers/ConfigFileUtils", 34, "ConfigFileUtils",
+            "Could not load config info from file '%s' with schema '%s'. The operation failed with "
+            "error: %s\n",
+            file.c_str(), schema.c_str(), e.what());
         exit(2);
     }
 }
