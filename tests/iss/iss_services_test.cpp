@@ -4,52 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
 
+using test_support::ConfigIndex;
 using test_support::ProcessResult;
+using test_support::schema_path;
 using test_support::TempDir;
 
 namespace {
 
-// One entry of the configuration index: `key` in map `map`, with its data file (in the test directory) and
-// the shipped schema `schema` (a file name in config/schemas).
-struct Entry {
-    std::string map;
-    std::string key;
-    std::string file;
-    std::string schema;
-};
-
-std::string shipped_schema(const std::string& name) { return std::string(CONFIG_DIR) + "/schemas/" + name; }
-
-// The shipped index with `entries` in their maps, written to the directory with its schema.
-void write_index(const TempDir& dir, const std::vector<Entry>& entries) {
-    std::string index = test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json");
-    std::map<std::string, std::string> maps;
-    for (const Entry& e : entries) {
-        std::string& text = maps[e.map];
-        const std::string schema =
-            e.schema.find('/') == std::string::npos ? shipped_schema(e.schema) : e.schema;
-        text += std::string(text.empty() ? "" : ", ") + "\"" + e.key + "\": {\"file\": \"" + e.file +
-                "\", \"schema\": \"" + schema + "\"}";
-    }
-    for (const auto& m : maps) {
-        const std::string empty = "\"" + m.first + "\": {}";
-        const auto at = index.find(empty);
-        if (at == std::string::npos) throw std::runtime_error("no map " + m.first + " in the shipped index");
-        index.replace(at, empty.size(), "\"" + m.first + "\": {" + m.second + "}");
-    }
-    dir.write("configfiles.json", index);
-    dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
-}
-
-ProcessResult run_probe(const TempDir& dir, const std::vector<std::string>& args) {
-    test_support::ProcessOptions options;
-    options.cwd = dir.path();
-    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    options.timeout_seconds = 60;
-    return test_support::run_process(ISS_PROBE, args, options);
+ProcessResult run_probe(const TempDir& dir, const ConfigIndex& index, const std::vector<std::string>& args) {
+    return test_support::run_scenario(dir, index, ISS_PROBE, args);
 }
 
 std::string error(const std::string& source, int line, const std::string& body,
@@ -103,24 +71,21 @@ std::string compiled(const std::string& application, const std::string& bootload
            "}";
 }
 
-// Every record of one processor "cpu0", core 12.
-std::vector<Entry> all_records() {
-    return {
-        {"processor_memories", "cpu0.memories", "memories.json", "ProcessorMemories.avsc"},
-        {"processor_debugging", "cpu0.debug", "debug.json", "ProcessorDebugging.avsc"},
-        {"cpu_caches", "cpu0.cpucache", "caches.json", "CPUCachesInfo.avsc"},
-        {"cores", "cpu0.core12", "core.json", "CoreInfo.avsc"},
-        {"compiled_cores", "cpu0.core12", "compiled.json", "CompiledCoreInfo.avsc"},
-    };
-}
-
-void write_all_records(const TempDir& dir, const std::string& compiled_record = kCompiledNoBootloader) {
-    write_index(dir, all_records());
+// Every record of one processor "cpu0", core 12, in the directory.
+ConfigIndex write_all_records(const TempDir& dir,
+                              const std::string& compiled_record = kCompiledNoBootloader) {
     dir.write("memories.json", kMemories);
     dir.write("debug.json", R"({"debug_ready_file": "ready"})");
     dir.write("caches.json", kCaches);
     dir.write("core.json", kCore);
     dir.write("compiled.json", compiled_record);
+    ConfigIndex index;
+    index.add("processor_memories", "cpu0.memories", "memories.json", schema_path("ProcessorMemories.avsc"))
+        .add("processor_debugging", "cpu0.debug", "debug.json", schema_path("ProcessorDebugging.avsc"))
+        .add("cpu_caches", "cpu0.cpucache", "caches.json", schema_path("CPUCachesInfo.avsc"))
+        .add("cores", "cpu0.core12", "core.json", schema_path("CoreInfo.avsc"))
+        .add("compiled_cores", "cpu0.core12", "compiled.json", schema_path("CompiledCoreInfo.avsc"));
+    return index;
 }
 
 }  // namespace
@@ -151,36 +116,37 @@ TEST(IssServices, RecordsAndGetters) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_all_records(dir);
-        const ProcessResult r = run_probe(dir, c.args);
+        const ConfigIndex index = write_all_records(dir);
+        const ProcessResult r = run_probe(dir, index, c.args);
         EXPECT_EQ(r.exit_status, 0) << c.args[0] << "\n" << r.out;
         EXPECT_EQ(r.out, c.out) << c.args[0];
     }
 
     TempDir dir;
-    write_all_records(dir, kCompiledWithBootloader);
-    ProcessResult r = run_probe(dir, {"compiled", "cpu0", "12"});
+    const ConfigIndex index = write_all_records(dir, kCompiledWithBootloader);
+    ProcessResult r = run_probe(dir, index, {"compiled", "cpu0", "12"});
     EXPECT_EQ(r.out,
               "application.program_file=app.bin\napplication.optional_text=null\n"
               "bootloader.program_file=boot.bin\nbootloader.optional_text=null\n");
-    r = run_probe(dir, {"boot", "cpu0", "12"});
+    r = run_probe(dir, index, {"boot", "cpu0", "12"});
     EXPECT_EQ(r.out, "bootloader=[boot.bin]\n");
 
     dir.write("caches.json", R"({"caches": []})");
-    r = run_probe(dir, {"caches", "cpu0"});
+    r = run_probe(dir, index, {"caches", "cpu0"});
     EXPECT_EQ(r.out, "end\n");
 }
 
 TEST(IssServices, ServicesNameLosesOnlyItsFirstServices) {
     TempDir dir;
-    write_index(dir,
-                {{"processor_debugging", "cpu_services0.debug", "debug.json", "ProcessorDebugging.avsc"}});
+    ConfigIndex index;
+    index.add("processor_debugging", "cpu_services0.debug", "debug.json",
+              schema_path("ProcessorDebugging.avsc"));
     dir.write("debug.json", R"({"debug_ready_file": "twice"})");
-    ProcessResult r = run_probe(dir, {"debug", "cpu_services_services0"});
+    ProcessResult r = run_probe(dir, index, {"debug", "cpu_services_services0"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(r.out, "debug_ready_file=twice\n");
     // Without "_services" the name is used as it is: "cpu_services0.debug" is not "cpu0.debug".
-    r = run_probe(dir, {"debug", "cpu0"});
+    r = run_probe(dir, index, {"debug", "cpu0"});
     EXPECT_EQ(r.exit_status, 2);
 }
 
@@ -210,8 +176,7 @@ TEST(IssServices, MissingKeys) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_index(dir, {});
-        const ProcessResult r = run_probe(dir, c.args);
+        const ProcessResult r = run_probe(dir, ConfigIndex(), c.args);
         EXPECT_TRUE(r.exited) << c.args[0];
         EXPECT_EQ(r.exit_status, 2) << c.args[0];
         EXPECT_EQ(r.out, c.out) << c.args[0];
@@ -219,33 +184,34 @@ TEST(IssServices, MissingKeys) {
 
     // The two core maps are separate: a key in `cores` alone serves only the core record.
     TempDir dir;
-    write_index(dir, {{"cores", "cpu0.core12", "core.json", "CoreInfo.avsc"}});
+    ConfigIndex index;
+    index.add("cores", "cpu0.core12", "core.json", schema_path("CoreInfo.avsc"));
     dir.write("core.json", kCore);
-    ProcessResult r = run_probe(dir, {"core", "cpu0", "12"});
+    ProcessResult r = run_probe(dir, index, {"core", "cpu0", "12"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    r = run_probe(dir, {"compiled", "cpu0", "12"});
+    r = run_probe(dir, index, {"compiled", "cpu0", "12"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.out, compiled_core);
 }
 
 TEST(IssServices, DebugReadyFile) {
     TempDir dir;
-    write_all_records(dir);
-    ProcessResult r = run_probe(dir, {"notify", "cpu0"});
+    const ConfigIndex index = write_all_records(dir);
+    ProcessResult r = run_probe(dir, index, {"notify", "cpu0"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     ASSERT_TRUE(dir.exists("ready"));
     EXPECT_EQ(dir.read("ready"), "");
 
     // An existing file is truncated; twice leaves one empty file.
     dir.write("ready", "left over from an earlier run");
-    r = run_probe(dir, {"notify", "cpu0"});
+    r = run_probe(dir, index, {"notify", "cpu0"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    r = run_probe(dir, {"notify", "cpu0"});
+    r = run_probe(dir, index, {"notify", "cpu0"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(dir.read("ready"), "");
 
     dir.write("debug.json", R"({"debug_ready_file": "no_such_dir/ready"})");
-    r = run_probe(dir, {"notify", "cpu0"});
+    r = run_probe(dir, index, {"notify", "cpu0"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.out, error("cpp/OmbrixIoUtility", 19, "Cannot open file named no_such_dir/ready"));
 }
@@ -339,25 +305,27 @@ TEST(IssServices, DecodeErrors) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        std::string schema = test_support::read_file(shipped_schema(c.schema));
+        std::string schema = test_support::read_file(schema_path(c.schema));
         const auto at = schema.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.label;
         schema.replace(at, c.from.size(), c.to);
         dir.write("altered.avsc", schema);
-        write_index(dir, {{c.map, c.key, dir.file("record.json"), dir.file("altered.avsc")}});
+        ConfigIndex index;
+        index.add(c.map, c.key, dir.file("record.json"), dir.file("altered.avsc"));
         dir.write("record.json", c.data);
-        const ProcessResult r = run_probe(dir, c.args);
+        const ProcessResult r = run_probe(dir, index, c.args);
         EXPECT_EQ(r.exit_status, 2) << c.label << "\n" << r.out;
         EXPECT_EQ(r.out, load_error(dir, "record.json", dir.file("altered.avsc"), c.what)) << c.label;
     }
 
     // A value of the wrong type in the shipped schema's record.
     TempDir dir;
-    write_index(
-        dir, {{"processor_memories", "cpu0.memories", dir.file("memories.json"), "ProcessorMemories.avsc"}});
+    ConfigIndex index;
+    index.add("processor_memories", "cpu0.memories", dir.file("memories.json"),
+              schema_path("ProcessorMemories.avsc"));
     dir.write("memories.json",
               R"({"data_memory": {"low": "zero", "high": 1}, "instruction_memory": {"low": 0, "high": 1}})");
-    const ProcessResult r = run_probe(dir, {"memories", "cpu0"});
+    const ProcessResult r = run_probe(dir, index, {"memories", "cpu0"});
     EXPECT_EQ(r.exit_status, 2);
     const std::string report =
         "\nOmbrixLib Error  : [ConfigFileUtils](src/hw/src/json/headers/ConfigFileUtils:34)\n"
@@ -413,12 +381,12 @@ TEST(IssServices, LoadProgramIntoMemory) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_all_records(dir, compiled(c.application, c.bootloader));
+        const ConfigIndex index = write_all_records(dir, compiled(c.application, c.bootloader));
         dir.write("app.bin", "\x01\x02\x03\x04");
         dir.write("boot.bin", std::string("\x0a\x0b\x0c\x0d\x0e\x0f", 6));
         std::vector<std::string> args = {"load", "cpu0", "12"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const ProcessResult r = run_probe(dir, args);
+        const ProcessResult r = run_probe(dir, index, args);
         EXPECT_TRUE(r.exited) << c.label;
         EXPECT_EQ(r.exit_status, c.status) << c.label << "\n" << r.out;
         EXPECT_EQ(r.out, c.out) << c.label;
@@ -427,7 +395,7 @@ TEST(IssServices, LoadProgramIntoMemory) {
 
 TEST(IssServices, UnopenableProgramFileEndsWithExit2) {
     TempDir dir;
-    const ProcessResult r = run_probe(dir, {"flash", "no_such_dir/prog.elf"});
+    const ProcessResult r = run_probe(dir, ConfigIndex(), {"flash", "no_such_dir/prog.elf"});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.out, error("cpp/OmbrixIoUtility", 19, "Cannot open file named no_such_dir/prog.elf"));
 }
