@@ -58,7 +58,19 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
     SC_THREAD(running_thread);
 
     stop_request.reset(new async_stop_request("stop_request"));
+    // The first test is made here, so that a file left from an earlier run stops the run at its start
+    // whatever the time the OS thread takes to get going.
+    if (stop_file_exists()) {
+        request_stop();
+        return;
+    }
     watcher = std::thread(&reset_manager_service::sc_stop_thread, this);
+}
+
+void reset_manager_service::request_stop() {
+    // global_stop_mutex is never taken together with another lock.
+    notify_global_stop();
+    stop_request->request();
 }
 
 reset_manager_service::~reset_manager_service() {
@@ -117,9 +129,7 @@ void reset_manager_service::sc_stop_thread() {
     while (!watcher_ended) {
         if (stop_file_exists()) {
             lock.unlock();
-            // global_stop_mutex is never taken together with another lock.
-            notify_global_stop();
-            stop_request->request();
+            request_stop();
             return;
         }
         watcher_wakeup.wait_for(lock, kWatchPeriod, [this] { return watcher_ended; });
