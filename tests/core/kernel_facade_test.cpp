@@ -59,6 +59,7 @@ struct facade_bench : test_support::TestBench {
     std::vector<std::unique_ptr<sink_writer>> writers;
     test_support::SignalRecorder<bool> high_recorder{"high_recorder"};
     sc_core::sc_event event;
+    sc_core::sc_event other;
     sc_core::sc_event_or_list events;
     uint64_t event_delta = 0;
     bool parked_resumed = false;
@@ -138,6 +139,11 @@ struct facade_bench : test_support::TestBench {
                 EXPECT_EQ(sc_core::sc_delta_count(), event_delta + 1) << c.name;
             }
         }
+        // Any event of an or-expression ends the event wait, as the FIFO channel uses it.
+        const sc_time start = sc_core::sc_time_stamp();
+        other.notify(sc_time(2, SC_NS));
+        waitBoth(sc_time(5, SC_NS), event | other);
+        EXPECT_EQ(sc_core::sc_time_stamp() - start, sc_time(5, SC_NS)) << "or-expression";
     }
 
     void test_simulation_time() {

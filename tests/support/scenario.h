@@ -11,12 +11,13 @@
 
 namespace test_support {
 
-// Scenario programs (ombrix_add_scenarios) run one named case per process. Their sc_main is
+// A program that runs one named case per process (a probe, or an ombrix_add_scenarios program). Its sc_main
+// is
 //   int sc_main(int argc, char* argv[]) { return test_support::scenario_main(argc, argv, cases); }
-// A case returns the process status (0 passed). Cases that end the process themselves (exit codes, exact
-// standard output) are checked from a parent case, which runs this same program on a child case in a fresh
-// working directory with run_scenario and looks at its status, output and files. Child cases are just further
-// entries of `cases`; only the parent cases are listed to CTest.
+// and a case returns the process status. Cases that end the process themselves (exit codes, exact standard
+// output) are run as a child with run_scenario in a fresh working directory, from a gtest case (the probe's
+// path passed as a compile definition) or from a parent case of the same program (self_program()); the parent
+// then checks the child's status, output and the files it left.
 using ScenarioCases = std::map<std::string, std::function<int()>>;
 
 int scenario_main(int argc, char* argv[], const ScenarioCases& cases);
