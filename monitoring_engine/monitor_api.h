@@ -142,6 +142,10 @@ typedef void (*exec_add_fifo_connectivity_t)(void* manager,
 
 }  // namespace ombrix_monitoring_engine
 
+// The boundary is that of a 64-bit little-endian program: 8-byte pointers and 64-bit fields, 8-byte aligned.
+static_assert(sizeof(void*) == 8 && alignof(uint64_t) == 8 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "64-bit little-endian plug-in boundary");
+
 #define OMBRIX_LAYOUT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "::" #field)
 
 static_assert(sizeof(monitor_api::fifo_state) == 40, "fifo_state size");
