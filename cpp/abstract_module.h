@@ -10,6 +10,7 @@
 #include "cpp/memory_map_if.h"
 #include "cpp/module_communication_monitor.h"
 #include "cpp/monitorable_component_if.h"
+#include "cpp/ombrix_status.h"
 #include "cpp/register_read_if.h"
 #include "cpp/register_write_if.h"
 

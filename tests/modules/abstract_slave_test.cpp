@@ -1,4 +1,6 @@
 // The memory-mapped slave base: its window from the "_range" entries, offsets inside it, latency and stop.
+#include "cpp/abstract_slave.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,24 +10,28 @@
 #include <systemc>
 #include <tlm>
 
-#include "cpp/abstract_slave.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "tests/support/config_index.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-const std::string kRangeSchema = std::string(CONFIG_DIR) + "/schemas/AddressRangeInfo.avsc";
+const std::string kRangeSchema = test_support::schema_path("AddressRangeInfo.avsc");
 
 // A slave that answers everything, with an optional base of its own.
 class probe_slave : public abstract_slave {
 public:
     probe_slave(const sc_core::sc_module_name& name, bool own_base = false, uint32_t base = 0)
-        : abstract_slave(name, sc_core::sc_time(7, sc_core::SC_NS), 19, false), own_base(own_base), base(base) {}
+        : abstract_slave(name, sc_core::sc_time(7, sc_core::SC_NS), 19, false),
+          own_base(own_base),
+          base(base) {}
     void access(tlm::tlm_generic_payload& payload, sc_core::sc_time&) override {
         payload.set_response_status(tlm::TLM_OK_RESPONSE);
     }
-    uint32_t get_base_address() const override { return own_base ? base : abstract_slave::get_base_address(); }
+    uint32_t get_base_address() const override {
+        return own_base ? base : abstract_slave::get_base_address();
+    }
 
 private:
     bool own_base;
@@ -38,13 +44,14 @@ class slave_owner : public sc_core::sc_module {
 public:
     explicit slave_owner(const sc_core::sc_module_name& name, bool own_base = false, uint32_t base = 0)
         : sc_core::sc_module(name),
-          services(new probe_slave((std::string(static_cast<const char*>(name)) + "_services").c_str(), own_base,
-                                   base)) {}
+          services(new probe_slave((std::string(static_cast<const char*>(name)) + "_services").c_str(),
+                                   own_base, base)) {}
     std::unique_ptr<probe_slave> services;
 };
 
 // Writes one AddressRangeInfo record per key and lists them in the index.
-void set_ranges(const test_support::TempDir& dir, const std::map<std::string, std::pair<int64_t, int64_t>>& ranges) {
+void set_ranges(const test_support::TempDir& dir,
+                const std::map<std::string, std::pair<int64_t, int64_t>>& ranges) {
     configFileInfo.address_ranges.clear();
     for (const auto& r : ranges) {
         const std::string file = dir.file(r.first + ".json");
@@ -150,7 +157,8 @@ TEST(AbstractSlave, StopReturnsAndLatencyWaits) {
     EXPECT_EQ(slave.stopped_at, sc_core::sc_time(26, sc_core::SC_NS));
     EXPECT_TRUE(slave.went_on);
     EXPECT_EQ(sc_core::sc_time_stamp(), slave.stopped_at);
-    EXPECT_EQ(capture.text(),
-              "\nOmbrixLib Warning: [helper0]\nThis module has requested the END OF THE SIMULATION\nWaiting for "
-              "SystemC to terminate...\n");
+    EXPECT_EQ(
+        capture.text(),
+        "\nOmbrixLib Warning: [helper0]\nThis module has requested the END OF THE SIMULATION\nWaiting for "
+        "SystemC to terminate...\n");
 }

@@ -8,12 +8,14 @@
 #include "cpp/abstract_module.h"
 #include "cpp/abstract_module_service.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "tests/support/config_index.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-const std::string kRoutingSchema = std::string(CONFIG_DIR) + "/schemas/ModuleRoutingInfo.avsc";
+const std::string kRoutingSchema = test_support::schema_path("ModuleRoutingInfo.avsc");
 constexpr int kNoRoute = abstract_module_service::no_route;
 
 class probe_module : public abstract_module {
@@ -30,8 +32,9 @@ void set_module_entry(const test_support::TempDir& dir, const std::string& key, 
 }
 
 std::string route(int destination, int port, int width, bool sw) {
-    return "{\"destination_id\": " + std::to_string(destination) + ", \"port_index\": " + std::to_string(port) +
-           ", \"data_width\": " + std::to_string(width) + ", \"is_sw\": " + (sw ? "true" : "false") + "}";
+    return "{\"destination_id\": " + std::to_string(destination) +
+           ", \"port_index\": " + std::to_string(port) + ", \"data_width\": " + std::to_string(width) +
+           ", \"is_sw\": " + (sw ? "true" : "false") + "}";
 }
 
 std::string device(int info, int port, int width, const std::string& ids) {
@@ -54,11 +57,11 @@ const std::string kRecord =
     route(8, 32, 4, false) + ", " +
     // 9, 10: ports outside the arrays are refused; 11 keeps its valid route.
     route(9, -1, 4, false) + ", " + route(10, 33, 4, false) + ", " + route(11, 7, 4, false) + ", " +
-    route(11, 40, 4, false) +
-    "], \"module_write_routes\": [" + route(6, 5, 2, false) + ", " + route(5, 31, 4, false) +
-    "], \"register_write_routes\": [" + route(3, 2, 0, false) + ", " + route(4, 32, 0, false) +
-    "], \"register_read_routes\": [" + route(3, 9, 0, false) + ", " + route(3, 1, 0, false) + ", " +
-    route(4, 32, 0, false) + ", " + route(12, -5, 0, false) + "], \"device_routes\": [" +
+    route(11, 40, 4, false) + "], \"module_write_routes\": [" + route(6, 5, 2, false) + ", " +
+    route(5, 31, 4, false) + "], \"register_write_routes\": [" + route(3, 2, 0, false) + ", " +
+    route(4, 32, 0, false) + "], \"register_read_routes\": [" + route(3, 9, 0, false) + ", " +
+    route(3, 1, 0, false) + ", " + route(4, 32, 0, false) + ", " + route(12, -5, 0, false) +
+    "], \"device_routes\": [" +
     // 9: the later row wins; 19 and 22 have unusable widths, 23 a port outside the array, 24 the
     // "no route" port; an empty id list adds nothing.
     device(1, 0, 8, "9, 9") + ", " + device(2, 1, 4, "9") + ", " + device(3, 2, 0, "19") + ", " +
@@ -105,7 +108,8 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
             EXPECT_EQ(s.getModuleReadPort(c.destination, c.width),
                       c.port == kNoRoute ? nullptr : &module.module_read_ports[c.port])
                 << c.what;
-            if (c.port != kNoRoute) EXPECT_NE(s.getModuleReadPortMutex(c.destination, c.width), nullptr) << c.what;
+            EXPECT_EQ(s.getModuleReadPortMutex(c.destination, c.width) != nullptr, c.port != kNoRoute)
+                << c.what;
         } else {
             EXPECT_EQ(s.isFifoWritePossible(c.destination, c.width), c.port != kNoRoute) << c.what;
             EXPECT_EQ(s.getModuleWritePort(c.destination, c.width),
@@ -128,8 +132,8 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
         int port;
     };
     const RegisterCase register_cases[] = {
-        {"later row replaces the port", true, 3, 1},  {"write route", false, 3, 2},
-        {"port 32 read", true, 4, kNoRoute},         {"port 32 write", false, 4, kNoRoute},
+        {"later row replaces the port", true, 3, 1},   {"write route", false, 3, 2},
+        {"port 32 read", true, 4, kNoRoute},           {"port 32 write", false, 4, kNoRoute},
         {"negative port refused", true, 12, kNoRoute}, {"unknown file", true, 7, kNoRoute},
     };
     for (const RegisterCase& c : register_cases) {
@@ -196,13 +200,53 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
 // An empty record loads; every lookup finds nothing.
 TEST(ModuleRouting, EmptyRecord) {
     test_support::TempDir dir;
-    set_module_entry(dir, "m",
-                     "{\"module_read_routes\": [], \"module_write_routes\": [], \"register_write_routes\": [], "
-                     "\"register_read_routes\": [], \"device_routes\": []}");
+    set_module_entry(
+        dir, "m",
+        "{\"module_read_routes\": [], \"module_write_routes\": [], \"register_write_routes\": [], "
+        "\"register_read_routes\": [], \"device_routes\": []}");
     test_support::PrintCapture capture;
     probe_module module("m");
     EXPECT_FALSE(module.routes().isFifoReadPossible(1, 4));
     EXPECT_FALSE(module.routes().isRegisterWritePossible(3));
     EXPECT_FALSE(module.routes().has_device_route(9));
     EXPECT_EQ(capture.text(), "");
+}
+
+namespace {
+
+// Binds the module's first device port through a port of its own, as a structural parent does.
+class parent : public sc_core::sc_module {
+public:
+    sc_core::sc_port<memory_map_if> bus;
+    probe_module child;
+    explicit parent(const sc_core::sc_module_name& name) : sc_core::sc_module(name), bus("bus"), child("m") {
+        child.device_ports[0].bind(bus);
+    }
+};
+
+}  // namespace
+
+// Only ports without any binding go to the terminators: a port bound to its parent's port has no interface
+// yet when the fallbacks run, and binding it again would be a kernel error.
+TEST(ModuleRouting, ElaborationBindsOnlyFreePorts) {
+    test_support::TempDir dir;
+    set_module_entry(dir, "m", kRecord);
+    test_support::RecordingSlave slave;
+    parent top("top");
+    top.bus.bind(slave);
+    sc_core::sc_start(sc_core::SC_ZERO_TIME);
+    test_support::PrintCapture capture;
+
+    tlm::tlm_generic_payload payload;
+    sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
+    top.child.device_ports[0]->access(payload, delay);
+    EXPECT_EQ(slave.accesses().size(), 1u);
+    EXPECT_EQ(capture.text(), "");
+    // A free port reaches the shared terminator, which reports the access.
+    top.child.device_ports[1]->access(payload, delay);
+    EXPECT_EQ(payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
+    EXPECT_EQ(capture.text(),
+              "\nOmbrixLib Error  : [mm_if_terminator](cpp/systemc_terminators:223)\nterminator access\n\n");
+    EXPECT_EQ(top.child.module_read_ports[31]->get_width(), 0u);
+    EXPECT_FALSE(top.child.reset.read());
 }

@@ -1,9 +1,9 @@
 // The shared "stop at simulation start" request that components use when they cannot run.
+#include "cpp/stop_at_start.h"
+
 #include <gtest/gtest.h>
 
 #include <systemc>
-
-#include "cpp/stop_at_start.h"
 
 namespace {
 
