@@ -124,14 +124,15 @@ void reset_manager_service::running_thread() {
     }
 }
 
+// The constructor made the first test; the owner's destructor ends the wait at once.
 void reset_manager_service::sc_stop_thread() {
     std::unique_lock<std::mutex> lock(watcher_mutex);
-    while (!watcher_ended) {
+    for (;;) {
+        if (watcher_wakeup.wait_for(lock, kWatchPeriod, [this] { return watcher_ended; })) return;
         if (stop_file_exists()) {
             lock.unlock();
             request_stop();
             return;
         }
-        watcher_wakeup.wait_for(lock, kWatchPeriod, [this] { return watcher_ended; });
     }
 }
