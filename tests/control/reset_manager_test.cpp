@@ -57,7 +57,9 @@ TEST(ResetManager, PulseTable) {
         EXPECT_TRUE(changes[0].value) << c.name;
         EXPECT_EQ(changes[1].time, c.low_at) << c.name;
         EXPECT_FALSE(changes[1].value) << c.name;
-        if (c.next_delta) EXPECT_EQ(changes[1].delta, changes[0].delta + 1) << c.name;
+        if (c.next_delta) {
+            EXPECT_EQ(changes[1].delta, changes[0].delta + 1) << c.name;
+        }
     }
     // At time 0 the line rose in the first delta cycle of the run.
     EXPECT_EQ(recorders[0]->changes()[0].delta, recorders[1]->changes()[0].delta);

@@ -78,7 +78,9 @@ public:
             access.data = {0x55, 0x55, 0x55, 0x55};
             const BusResult r = c.by->transact(access);
             EXPECT_EQ(r.status, tlm::TLM_OK_RESPONSE) << c.what;
-            if (c.command == tlm::TLM_READ_COMMAND) EXPECT_EQ(r.word(), c.word) << c.what;
+            if (c.command == tlm::TLM_READ_COMMAND) {
+                EXPECT_EQ(r.word(), c.word) << c.what;
+            }
             EXPECT_EQ(r.delay, sc_core::SC_ZERO_TIME) << c.what;
         }
     }
