@@ -369,8 +369,8 @@ TEST(Axi4Interconnect, Bench) {
     // nothing.
     for (const test_support::PluginCall& r : records) {
         EXPECT_NE(r.number("address"), 0x40000000u) << r.line;
-        if (r.number("address") {
-            == 0xA4004000u) EXPECT_EQ(r.number("interconnect_id"), 11u) << r.line;
+        if (r.number("address") == 0xA4004000u) {
+            EXPECT_EQ(r.number("interconnect_id"), 11u) << r.line;
         }
         EXPECT_NE(r.number("address"), 0xA4002ABCu) << r.line;
         EXPECT_NE(r.number("interconnect_id"), 18u) << r.line;
