@@ -53,8 +53,8 @@ void processor_fifo_adapter_services::access(tlm::tlm_generic_payload& payload, 
     // The interconnect routes the whole configured range here, which may be larger than the 32 windows.
     if (window >= window_count) {
         OmbrixPrintError("cpp/processor_fifo_adapter_services", __LINE__, name(),
-                         "Address %#X is outside the FIFO windows (offset %#X, window %u of %u)\n",
-                         static_cast<uint32_t>(payload.get_address()), offset, window, window_count);
+                         "Received an access to address %#X outside the %u FIFO windows (window %u)\n",
+                         static_cast<uint32_t>(payload.get_address()), window_count, window);
         payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
         return;
     }
