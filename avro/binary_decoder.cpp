@@ -137,8 +137,9 @@ private:
     size_t blockCount() {
         const int64_t count = decodeLong();
         if (count >= 0) return checkedCount(static_cast<uint64_t>(count));
+        const size_t items = checkedCount(static_cast<uint64_t>(-(count + 1)) + 1);
         decodeBlockSize();
-        return checkedCount(static_cast<uint64_t>(-(count + 1)) + 1);
+        return items;
     }
 
     int64_t decodeBlockSize() {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -135,7 +136,11 @@ public:
         std::string text;
         const uint8_t* data;
         size_t len;
-        while (is.next(&data, &len)) text.append(reinterpret_cast<const char*>(data), len);
+        while (is.next(&data, &len)) {
+            if (len > kMaxJsonLength - text.size())
+                throw Exception("JSON data longer than " + std::to_string(kMaxJsonLength) + " bytes");
+            text.append(reinterpret_cast<const char*>(data), len);
+        }
         tokens_.clear();
         position_ = 0;
         Tokenizer tokenizer(tokens_);
@@ -197,7 +202,12 @@ public:
     void decodeString(std::string& value) override {
         if (atMapKey()) {
             value = take(Tok::Key, "map key").text;
-            stack_.back().keyRead = true;
+            Frame& f = stack_.back();
+            f.keyRead = true;
+            if (silent(*f.node->items)) {
+                consumeSilent(*f.node->items);
+                f.taken = false;
+            }
             return;
         }
         expect(Type::String, "string");
@@ -301,6 +311,12 @@ public:
             frame.braced = true;
         }
         stack_.push_back(frame);
+        const Node& branch = *node.branches[frame.index];
+        if (silent(branch)) {
+            stack_.back().taken = true;
+            consumeSilent(branch);
+            valueDone();
+        }
         return frame.index;
     }
 
@@ -351,11 +367,7 @@ private:
                 case Frame::Record: {
                     if (f.index >= f.node->fields.size()) throw Exception("Read past the end of a record");
                     const schema::Field& field = f.node->fields[f.index++];
-                    const Token& t = peek();
-                    if (t.kind != Tok::Key || t.text != field.name)
-                        throw Exception("Incorrect field: expected \"" + field.name + "\" of " +
-                                        f.node->fullName + ", found " + describe(t));
-                    ++position_;
+                    takeField(*f.node, field);
                     node = field.type.get();
                     break;
                 }
@@ -370,10 +382,14 @@ private:
             }
             const Node& resolved = node->resolve();
             if (resolved.type != Type::Record) return resolved;
+            if (silent(resolved)) {
+                consumeSilent(resolved);
+                valueDone();
+                continue;
+            }
             take(Tok::BeginObject, "object for a record");
             stack_.push_back(Frame{Frame::Record, &resolved});
-            // A record without fields gives the reader nothing to read: close it now and go on.
-            if (resolved.fields.empty()) valueDone();
+            skipSilentFields(stack_.back());
         }
     }
 
@@ -389,6 +405,7 @@ private:
                     f.taken = false;
                     return;
                 case Frame::Record:
+                    skipSilentFields(f);
                     if (f.index < f.node->fields.size()) return;
                     if (peek().kind != Tok::EndObject)
                         throw Exception("Incorrect field: " + f.node->fullName +
@@ -423,7 +440,55 @@ private:
         f.taken = true;
         f.keyRead = false;
         f.index = 0;
+        if (close == Tok::EndArray && silent(*f.node->items)) {
+            consumeSilent(*f.node->items);
+            f.taken = false;
+        }
         return 1;
+    }
+
+    // A record whose fields are all such records (the empty record first) gives the reader nothing to call,
+    // so the decoder consumes it by itself as soon as it comes next; otherwise the following call would find
+    // it in the way.
+    bool silent(const Node& schema) {
+        const Node& n = schema.resolve();
+        if (n.type != Type::Record) return false;
+        auto known = silent_.find(&n);
+        if (known != silent_.end()) return known->second;
+        silent_[&n] = false;  // a record that contains itself has no finite value: never silent
+        bool all = true;
+        for (const schema::Field& f : n.fields) all = all && silent(*f.type);
+        silent_[&n] = all;
+        return all;
+    }
+
+    void consumeSilent(const Node& schema) {
+        const Node& n = schema.resolve();
+        take(Tok::BeginObject, "object for a record");
+        for (const schema::Field& field : n.fields) {
+            takeField(n, field);
+            consumeSilent(*field.type);
+        }
+        if (peek().kind != Tok::EndObject)
+            throw Exception("Incorrect field: " + n.fullName + " has no more fields, found " +
+                            describe(peek()));
+        ++position_;
+    }
+
+    void skipSilentFields(Frame& f) {
+        while (f.index < f.node->fields.size() && silent(*f.node->fields[f.index].type)) {
+            const schema::Field& field = f.node->fields[f.index++];
+            takeField(*f.node, field);
+            consumeSilent(*field.type);
+        }
+    }
+
+    void takeField(const Node& record, const schema::Field& field) {
+        const Token& t = peek();
+        if (t.kind != Tok::Key || t.text != field.name)
+            throw Exception("Incorrect field: expected \"" + field.name + "\" of " + record.fullName +
+                            ", found " + describe(t));
+        ++position_;
     }
 
     void skipValue() {
@@ -502,6 +567,7 @@ private:
     std::vector<Token> tokens_;
     size_t position_ = 0;
     std::vector<Frame> stack_;
+    std::map<const Node*, bool> silent_;
 };
 
 }  // namespace

@@ -81,7 +81,8 @@ private:
         return node;
     }
 
-    // A name without a dot is relative to the enclosing namespace; the null namespace is tried last.
+    // A name without a dot is relative to the enclosing namespace; the null namespace is tried last, as its
+    // types have no dotted name to be reached by from inside a namespace.
     NodePtr lookup(const std::string& name, const std::string& ns) const {
         if (name.find('.') == std::string::npos && !ns.empty()) {
             auto it = named_.find(ns + "." + name);

@@ -17,21 +17,7 @@ namespace {
 
 const char* const kSource = "cpp/abstract_module";
 
-// Communication types and end statuses as the module communication monitor takes them.
-enum communication_code : unsigned {
-    kModuleRead = 0,
-    kModuleWrite = 1,
-    kDeviceRead = 2,
-    kDeviceWrite = 3,
-    kRegisterRead = 4,
-    kRegisterWrite = 5
-};
-enum channel_status_code : unsigned { kDone = 0, kFifoFull = 1, kFifoEmpty = 2 };
-
-eOmbrixCommunicationType communication_type(communication_code code) {
-    return static_cast<eOmbrixCommunicationType>(code);
-}
-
+// A device transfer's or register file's status, as the monitor takes it.
 eOmbrixChannelStatus channel_status(unsigned status) { return static_cast<eOmbrixChannelStatus>(status); }
 
 }  // namespace
@@ -113,7 +99,7 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    monitor.module_communication_start(communication_type(kModuleRead), own, destination, byte_count,
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_MODULE_READ, own, destination, byte_count,
                                        timeout);
     if (timeout == OMBRIX_NO_WAIT && !(*port)->nb_can_get()) {
         wait(service->get_period());
@@ -124,13 +110,13 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
                 "[%d]. FIFO is empty.",
                 own, destination, byte_count);
         }
-        monitor.module_communication_end(channel_status(kFifoEmpty));
+        monitor.module_communication_end(OMBRIX_CHANNEL_FIFO_EMPTY);
         lock->unlock();
         return OMBRIX_FIFO_EMPTY;
     }
     // Only the first word is known to be there; later ones are waited for.
     fifo_helper::fifo_read(port, data, byte_count);
-    monitor.module_communication_end(channel_status(kDone));
+    monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
     lock->unlock();
     return OMBRIX_OK;
 }
@@ -168,7 +154,7 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         sc_stop();
         return OMBRIX_ERROR;
     }
-    monitor.module_communication_start(communication_type(kModuleWrite), own, destination, byte_count,
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_MODULE_WRITE, own, destination, byte_count,
                                        timeout);
     if (timeout == OMBRIX_NO_WAIT && !(*port)->nb_can_put()) {
         wait(service->get_period());
@@ -179,19 +165,19 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
                 "size [%d]. FIFO is full.",
                 own, destination, byte_count);
         }
-        monitor.module_communication_end(channel_status(kFifoFull));
+        monitor.module_communication_end(OMBRIX_CHANNEL_FIFO_FULL);
         lock->unlock();
         return OMBRIX_FIFO_FULL;
     }
     fifo_helper::fifo_write(port, data, byte_count);
-    monitor.module_communication_end(channel_status(kDone));
+    monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
     lock->unlock();
     return OMBRIX_OK;
 }
 
 uint8_t abstract_module::RegisterRead(unsigned register_file, unsigned register_id, unsigned* value) {
     const unsigned own = service->get_id();
-    monitor.module_communication_start(communication_type(kRegisterRead), own, register_file, 4, 0);
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_REGISTER_READ, own, register_file, 4, 0);
     if (!service->isRegisterReadPossible(register_file)) {
         OmbrixPrintError(kSource, 195, name(), "Module %d could not find register file %d.\n", own,
                          register_file);
@@ -210,7 +196,7 @@ uint8_t abstract_module::RegisterRead(unsigned register_file, unsigned register_
 
 uint8_t abstract_module::RegisterWrite(unsigned register_file, unsigned register_id, unsigned* value) {
     const unsigned own = service->get_id();
-    monitor.module_communication_start(communication_type(kRegisterWrite), own, register_file, 4, 0);
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_REGISTER_WRITE, own, register_file, 4, 0);
     if (!service->isRegisterWritePossible(register_file)) {
         OmbrixPrintError(kSource, 218, name(), "Module %d could not find register file %d.\n", own,
                          register_file);
@@ -240,7 +226,7 @@ uint8_t abstract_module::DeviceReadInternal(unsigned device, uint64_t offset, vo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    monitor.module_communication_start(communication_type(kDeviceRead), own, device, byte_count, 0);
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_DEVICE_READ, own, device, byte_count, 0);
     const uint8_t s = device_transport(device, offset, data, byte_count, tlm::TLM_READ_COMMAND);
     switch (s) {
         case OMBRIX_OK:
@@ -289,7 +275,7 @@ uint8_t abstract_module::DeviceWriteInternal(unsigned device, uint64_t offset, c
         sc_stop();
         return OMBRIX_ERROR;
     }
-    monitor.module_communication_start(communication_type(kDeviceWrite), own, device, byte_count, 0);
+    monitor.module_communication_start(OMBRIX_COMMUNICATION_DEVICE_WRITE, own, device, byte_count, 0);
     // A write command only reads the buffer.
     const uint8_t s =
         device_transport(device, offset, const_cast<void*>(data), byte_count, tlm::TLM_WRITE_COMMAND);

@@ -7,6 +7,8 @@
 
 #include "cpp/abstract_module.h"
 #include "cpp/display_redirect.h"
+#include "cpp/generic_fifo.h"
+#include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib.h"
 
 namespace {
@@ -28,6 +30,25 @@ private:
     }
 };
 
+// Reads from an empty FIFO without waiting and from a register file left to its terminator, then ends the
+// run.
+class polling_module : public abstract_module {
+public:
+    SC_HAS_PROCESS(polling_module);
+    polling_module(const sc_core::sc_module_name& name, unsigned id)
+        : abstract_module(name, 10, sc_core::SC_NS, id, 0, false) {
+        SC_THREAD(run);
+    }
+
+private:
+    void run() {
+        unsigned word = 0;
+        printf("ModuleRead %d\n", ModuleRead(8, OMBRIX_NO_WAIT, &word, 1));
+        printf("RegisterRead %d\n", RegisterRead(3, 9, &word));
+        sc_core::sc_stop();
+    }
+};
+
 }  // namespace
 
 int sc_main(int argc, char* argv[]) {
@@ -38,6 +59,14 @@ int sc_main(int argc, char* argv[]) {
     if (c == "missing_entry") {
         hw_module reception("reception0", 6);
         hw_module filtering("filtering0", 5);
+        sc_core::sc_start(sc_core::sc_time(-1.0, sc_core::SC_NS), sc_core::SC_RUN_TO_TIME);
+        std::cout << "Simulation has ended @" << sc_core::sc_time_stamp().to_seconds() << " s" << std::endl;
+    } else if (c == "attached") {
+        monitor_engine engine("monitor_engine");
+        polling_module reception("reception0", 6);
+        generic_fifo<4u> fifo(64);
+        reception.module_read_ports[0].bind(fifo);
+        reception.attach(&engine);
         sc_core::sc_start(sc_core::sc_time(-1.0, sc_core::SC_NS), sc_core::SC_RUN_TO_TIME);
         std::cout << "Simulation has ended @" << sc_core::sc_time_stamp().to_seconds() << " s" << std::endl;
     } else {

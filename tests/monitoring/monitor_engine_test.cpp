@@ -18,6 +18,9 @@ using Names = std::vector<std::string>;
 
 namespace {
 
+// What the kernel prints when sc_stop ends a run.
+const char* const kernel_stop_info = "\nInfo: /OSCI/SystemC: Simulation stopped by user.\n";
+
 const char* const critical_error_report =
     "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:32)\n"
     "Critical error has been reported: the simulation will end\n\n";
@@ -61,7 +64,8 @@ TEST(MonitorEngine, WithoutMonitoringEntry) {
     const ProcessResult r = run_probe(dir, "stop_at_1500us");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "There is no monitoring configuration information available\nended at 1500 us\n");
+    EXPECT_EQ(r.out, std::string("There is no monitoring configuration information available\n") +
+                         kernel_stop_info + "ended at 1500 us\n");
     EXPECT_EQ(dir.read("end_of_simulation"), "1500000000");
 }
 
@@ -76,7 +80,7 @@ TEST(MonitorEngine, DisabledOpensNoPlugin) {
     const ProcessResult r = run_probe(dir, "stop_at_1500us");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "ended at 1500 us\n");
+    EXPECT_EQ(r.out, std::string(kernel_stop_info) + "ended at 1500 us\n");
     EXPECT_FALSE(dir.exists("plugin.log"));
     EXPECT_EQ(dir.read("end_of_simulation"), "1500000000");
 }
@@ -145,7 +149,7 @@ TEST(MonitorEngine, CallSequenceOfOneRun) {
     const ProcessResult r = run_probe(dir, "sequence");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "ended at 1500070 ns\n");
+    EXPECT_EQ(r.out, std::string(kernel_stop_info) + "ended at 1500070 ns\n");
     EXPECT_EQ(dir.read("end_of_simulation"), "1500070000");
 
     const auto calls = read_plugin_log(log);
@@ -216,7 +220,7 @@ TEST(MonitorEngine, CriticalErrorStopsTheRun) {
     EXPECT_EQ(
         r.out,
         std::string("MODULE COMMUNICATION MONITOR : Invalid communication from module 4 at 20000 ps.\n") +
-            critical_error_report + "operation went on\nended at 20 ns\n");
+            critical_error_report + "operation went on\n" + kernel_stop_info + "ended at 20 ns\n");
     EXPECT_EQ(dir.read("end_of_simulation"), "20000");
     const auto calls = read_plugin_log(log);
     ASSERT_EQ(entry_names(calls),
