@@ -14,6 +14,7 @@
 #include "cpp/msa_fifo_read.h"
 #include "cpp/msa_fifo_write.h"
 #include "cpp/processor_fifo.h"
+#include "cpp/sc_constants.h"
 #include "tests/fifo/fifo_records.h"
 #include "tests/fifo/monitored_run.h"
 #include "tests/support/print_capture.h"
@@ -55,6 +56,8 @@ public:
           m_msa_read("msa_fifo_read0", m_read_storage.get(), MSA_READ_ID, false),
           m_msa_write("msa_fifo_write0", m_write_storage.get(), MSA_WRITE_ID, false),
           m_processor("processor_fifo2", m_processor_storage.get(), PROCESSOR_ID, false),
+          m_unbound_storage(new generic_fifo<4u>(64)),
+          m_unbound("processor_fifo5", m_unbound_storage.get(), 12, false),
           m_read_irq_recorder("read_irq_recorder"),
           m_room_recorder("room_recorder"),
           m_data_recorder("data_recorder"),
@@ -65,6 +68,7 @@ public:
         m_msa_read.reset_in(m_reset);
         m_msa_write.reset_in(m_reset);
         m_processor.reset_in(m_reset);
+        m_unbound.reset_in(m_reset);  // its outputs stay unbound
         m_msa_read.fifo_irq_out(m_read_irq);
         m_msa_write.fifo_irq_out(m_write_irq);
         m_processor.irq_has_data_out(m_processor_has_data);
@@ -87,6 +91,7 @@ public:
         add_test("msa_fifo_write level interrupt", &modules_bench::test_write_level);
         add_test("processor_fifo", &modules_bench::test_processor_fifo);
         add_test("reset", &modules_bench::test_reset);
+        add_test("unbound outputs", &modules_bench::test_unbound_outputs);
     }
 
 private:
@@ -246,12 +251,21 @@ private:
             << "written while reset was high, and reset falling drains nothing";
     }
 
+    // Outputs the netlist leaves unbound end at the shared sink, which takes the writes of every FIFO thread.
+    void test_unbound_outputs() {
+        const sc_core::sc_interface* sink = &boolSink();
+        EXPECT_EQ(m_unbound.irq_has_data_out.get_interface(), sink);
+        EXPECT_EQ(m_unbound.irq_has_room_out.get_interface(), sink);
+    }
+
     const fifo_test::MonitoredRun& m_run;
     monitor_engine m_engine;
     std::unique_ptr<generic_fifo<4u>> m_read_storage, m_write_storage, m_processor_storage;
     msa_fifo_read m_msa_read;
     msa_fifo_write m_msa_write;
     processor_fifo m_processor;
+    std::unique_ptr<generic_fifo<4u>> m_unbound_storage;
+    processor_fifo m_unbound;
     sc_core::sc_signal<bool> m_reset, m_read_irq, m_write_irq, m_processor_has_data, m_processor_has_room;
     test_support::SignalRecorder<bool> m_read_irq_recorder, m_room_recorder, m_data_recorder;
     test_support::TestBusMaster m_read_master, m_write_master, m_processor_read_master,
@@ -276,6 +290,9 @@ TEST(FifoModules, AsTheNetlistUsesThem) {
                    "ModuleSlaveAdapterFIFOInfo.avsc");
     run.add_record("processor_fifos", "processor_fifo2", "processor_fifo2.json",
                    fifo_records::processor_fifo(kLevel, kEdge, clock_ns(10), clock_ns(10), 1),
+                   "ProcessorFifo.avsc");
+    run.add_record("processor_fifos", "processor_fifo5", "processor_fifo5.json",
+                   fifo_records::processor_fifo(kEdge, kEdge, clock_ns(10), clock_ns(10), 0),
                    "ProcessorFifo.avsc");
     run.install();
     // The FIFO and its adapters share a name; the platform silences the kernel's renaming report.
