@@ -179,6 +179,10 @@ void stream_handler::take_response(tlm_response&& response) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(m_response_mutex);
+        // A request given up on may never be answered: an answer with another tag passes it by.
+        while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag) {
+            m_outstanding.pop_front();
+        }
         if (m_outstanding.empty()) {
             error = "QEMU sent a response with tag " + std::to_string(tag) + " while no request was open";
         } else {
