@@ -244,6 +244,10 @@ private:
             }
         }
         set_error(result);
+        if (result) {
+            boost::system::error_code ignored;
+            socket_type::close(ignored);
+        }
         return !result;
     }
 

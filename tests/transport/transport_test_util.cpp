@@ -90,3 +90,103 @@ std::string describe(const parvex::tlm_transport& message) {
 }
 
 }  // namespace transport_test
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "include/parvex/avro_marshaller.h"
+
+namespace transport_test {
+
+raw_listener::raw_listener(bool inheritable) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | (inheritable ? 0 : SOCK_CLOEXEC), 0);
+    if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) {
+        throw std::runtime_error(std::string("bind/listen: ") + std::strerror(errno));
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+}
+
+raw_listener::~raw_listener() { close(); }
+
+void raw_listener::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int raw_listener::accept_fd(int timeout_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return fd;
+}
+
+raw_peer::raw_peer(int fd) : in(&buf_), out(&buf_) { buf_.assign(boost::asio::ip::tcp::v4(), fd); }
+
+void raw_peer::send(const parvex::tlm_transport& message) {
+    parvex::avro_marshaller<parvex::tlm_transport>().marshal(message, out);
+}
+
+void raw_peer::send_bytes(const std::string& bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+}
+
+bool raw_peer::wait_readable(int timeout_ms) {
+    if (buf_.in_avail() > 0) return true;
+    pollfd p{fd(), POLLIN, 0};
+    return ::poll(&p, 1, timeout_ms) > 0;
+}
+
+bool raw_peer::receive(parvex::tlm_transport& message, int timeout_ms) {
+    if (!wait_readable(timeout_ms)) return false;
+    try {
+        parvex::avro_marshaller<parvex::tlm_transport>().unmarshal(message, in);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void raw_peer::shutdown() { buf_.shutdown_connection(); }
+
+void raw_peer::close() { buf_.close(); }
+
+loopback_link::loopback_link() {
+    provider = std::make_unique<parvex::stream_provider>("127.0.0.1", listener.port_text(), false);
+    const int fd = listener.accept_fd();
+    if (fd < 0) throw std::runtime_error("the provider did not connect");
+    peer = std::make_unique<raw_peer>(fd);
+}
+
+int thread_count() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.') ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+}  // namespace transport_test
