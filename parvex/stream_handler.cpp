@@ -11,6 +11,20 @@
 
 namespace parvex {
 
+namespace {
+
+// Before a waiter sleeps it stays runnable for a short while, yielding its processor on every turn. A thread
+// woken on another, idle processor starts tens of microseconds late on a virtual host, longer than a whole
+// loopback round trip; a waiter that stays runnable needs no such wake-up, and yielding lets the peer that
+// this thread's last send woke run here at once (a busy spin would keep it off this processor).
+template <typename Ready>
+void yield_briefly(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+}  // namespace
+
 stream_handler::stream_handler(bool start_threads, std::istream& in, std::ostream& out,
                                bool exit_on_read_error)
     : m_in(in),
@@ -43,25 +57,57 @@ void stream_handler::send_response(const tlm_response& response) {
 }
 
 void stream_handler::queue_outgoing(tlm_transport&& message) {
-    {
-        std::lock_guard<std::mutex> lock(m_outgoing_mutex);
-        m_outgoing.push_back(std::move(message));
+    std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+    if (!m_writing && m_outgoing.empty() && m_running) {
+        // Nothing else is being written: write on this thread and save the writer's wake-up.
+        m_writing = true;
+        lock.unlock();
+        const bool written = write_message(message);
+        lock.lock();
+        m_writing = false;
+        const bool more = !m_outgoing.empty();
+        lock.unlock();
+        if (more && written) m_outgoing_cv.notify_one();
+        return;
     }
+    m_outgoing.push_back(std::move(message));
+    lock.unlock();
     m_outgoing_cv.notify_one();
+}
+
+bool stream_handler::write_message(const tlm_transport& message) {
+    try {
+        marshal(message);
+    } catch (const std::exception& e) {
+        halt(std::string("could not encode a message: ") + e.what());
+        return false;
+    }
+    if (!m_out) {
+        std::string detail = "the connection failed";
+        if (auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_out.rdbuf())) {
+            detail = socket->error().message();
+        }
+        halt("could not send a message: " + detail);
+        return false;
+    }
+    return true;
 }
 
 bool stream_handler::read_request(tlm_request& request) {
     if (!m_running) return false;
+    yield_briefly([this] { return m_requests_ready.load(std::memory_order_acquire) > 0 || !m_running; });
     std::unique_lock<std::mutex> lock(m_request_mutex);
     m_request_cv.wait(lock, [this] { return !m_requests.empty() || !m_running; });
     if (!m_running) return false;
     request = std::move(m_requests.front());
     m_requests.pop_front();
+    m_requests_ready.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
 bool stream_handler::read_response(tlm_response& response) {
     if (!m_running) return false;
+    yield_briefly([this] { return m_responses_ready.load(std::memory_order_acquire) > 0 || !m_running; });
     std::unique_lock<std::mutex> lock(m_response_mutex);
     const bool ready =
         m_response_cv.wait_for(lock, m_answer_timeout, [this] { return !m_responses.empty() || !m_running; });
@@ -69,6 +115,7 @@ bool stream_handler::read_response(tlm_response& response) {
     if (ready) {
         response = std::move(m_responses.front());
         m_responses.pop_front();
+        m_responses_ready.fetch_sub(1, std::memory_order_relaxed);
         return true;
     }
     // Callers are one at a time, so the oldest request still awaited is this caller's.
@@ -107,25 +154,18 @@ void stream_handler::stream_writer() {
         tlm_transport message;
         {
             std::unique_lock<std::mutex> lock(m_outgoing_mutex);
-            m_outgoing_cv.wait(lock, [this] { return !m_outgoing.empty() || !m_running; });
+            m_outgoing_cv.wait(lock, [this] { return (!m_outgoing.empty() && !m_writing) || !m_running; });
             if (!m_running) return;
             message = std::move(m_outgoing.front());
             m_outgoing.pop_front();
+            m_writing = true;
         }
-        try {
-            marshal(message);
-        } catch (const std::exception& e) {
-            halt(std::string("could not encode a message: ") + e.what());
-            return;
+        const bool written = write_message(message);
+        {
+            std::lock_guard<std::mutex> lock(m_outgoing_mutex);
+            m_writing = false;
         }
-        if (!m_out) {
-            std::string detail = "the connection failed";
-            if (auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_out.rdbuf())) {
-                detail = socket->error().message();
-            }
-            halt("could not send a message: " + detail);
-            return;
-        }
+        if (!written) return;
     }
 }
 
@@ -163,9 +203,11 @@ void stream_handler::stream_reader() {
 
 void stream_handler::take_request(tlm_request&& request) {
     {
-        std::lock_guard<std::mutex> lock(m_request_mutex);
+        std::unique_lock<std::mutex> lock(m_request_mutex);
         if (m_requests.size() < kMaxQueuedRequests) {
             m_requests.push_back(std::move(request));
+            m_requests_ready.fetch_add(1, std::memory_order_release);
+            lock.unlock();
             m_request_cv.notify_one();
             return;
         }
@@ -177,10 +219,12 @@ void stream_handler::take_request(tlm_request&& request) {
 void stream_handler::take_response(tlm_response&& response) {
     const uint32_t tag = bytes_to_int<uint32_t>(response.tag);
     std::string error;
+    bool delivered = false;
     {
         std::lock_guard<std::mutex> lock(m_response_mutex);
         // A request given up on may never be answered: an answer with another tag passes it by.
-        while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag) {
+        while (!m_outstanding.empty() && m_outstanding.front().abandoned &&
+               m_outstanding.front().tag != tag) {
             m_outstanding.pop_front();
         }
         if (m_outstanding.empty()) {
@@ -193,10 +237,12 @@ void stream_handler::take_response(tlm_response&& response) {
                         std::to_string(answered.tag);
             } else if (!answered.abandoned) {
                 m_responses.push_back(std::move(response));
-                m_response_cv.notify_one();
+                m_responses_ready.fetch_add(1, std::memory_order_release);
+                delivered = true;
             }
         }
     }
+    if (delivered) m_response_cv.notify_one();
     if (!error.empty()) halt(error);
 }
 

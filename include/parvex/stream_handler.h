@@ -15,9 +15,11 @@
 
 namespace parvex {
 
-// Turns the connection's two streams into four blocking operations. A writer thread sends queued messages
-// one by one; a reader thread decodes every incoming message at once and queues it by kind, so a request
-// nobody has asked for yet never holds back the answer a caller is waiting for (and the reverse).
+// Turns the connection's two streams into four blocking operations. A message to send is written at once on
+// the caller's thread when no other message is on its way, else queued for the writer thread, which sends
+// queued messages one by one; a reader thread decodes every incoming message at once and queues it by kind,
+// so a request nobody has asked for yet never holds back the answer a caller is waiting for (and the
+// reverse).
 //
 // Answers are matched to the simulator's own requests in order: each response must carry the tag of the
 // oldest request sent and not yet answered. A response with another tag, or with no request open, is a
@@ -37,7 +39,7 @@ public:
     stream_handler(const stream_handler&) = delete;
     stream_handler& operator=(const stream_handler&) = delete;
 
-    // Queue a message for the writer; return when queued, not when sent.
+    // Send a message: written at once when the link is idle, else queued; a failed write stops the link.
     virtual void send_request(const tlm_request& request);
     virtual void send_response(const tlm_response& response);
     // True with the next request of the peer; false when the handler is or becomes stopped (the record is
@@ -68,7 +70,11 @@ private:
 
     void stream_writer();
     void stream_reader();
+    // Writes on the calling thread when nothing else is being written or waits to be, else queues for the
+    // writer thread; messages leave in the order they were queued.
     void queue_outgoing(tlm_transport&& message);
+    // Marshals one message; a failure stops the link.
+    bool write_message(const tlm_transport& message);
     void take_request(tlm_request&& request);
     void take_response(tlm_response&& response);
     // Stops the link from inside (threads) or outside; prints `reason` when it is not empty.
@@ -84,16 +90,20 @@ private:
     std::mutex m_request_mutex;
     std::condition_variable m_request_cv;
     std::deque<tlm_request> m_requests;
+    std::atomic<std::size_t> m_requests_ready{
+        0};  // size of m_requests, for waiters that look without the lock
 
     std::mutex m_response_mutex;
     std::condition_variable m_response_cv;
     std::deque<tlm_response> m_responses;
+    std::atomic<std::size_t> m_responses_ready{0};
     std::deque<outstanding_request> m_outstanding;
     std::chrono::milliseconds m_answer_timeout;
 
     std::mutex m_outgoing_mutex;
     std::condition_variable m_outgoing_cv;
     std::deque<tlm_transport> m_outgoing;
+    bool m_writing = false;  // a thread is writing a message
 
     mutable std::mutex m_reason_mutex;
     std::string m_stop_reason;
