@@ -78,7 +78,8 @@ public:
         const auto deadline = clock_type::now() + bound;
         while (clock_type::now() < deadline) {
             for (const nlohmann::json& e : log()) {
-                if (e.value("dir", "") == "in" && e.value("kind", "") == kind && e.value("tag", -1) == tag) {
+                if (e.value("dir", "") == "in" && e.value("kind", "") == kind &&
+                    e.value("tag", -1) == static_cast<int64_t>(tag)) {
                     return true;
                 }
             }
@@ -327,7 +328,7 @@ TEST(TransportManager, StopWhileReadsWait) {
         EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
         EXPECT_EQ(a.data, (std::vector<unsigned char>{5, 6, 7, 8}));
     }
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(peer.wait().exited);
 }
