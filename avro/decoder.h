@@ -41,9 +41,12 @@ public:
     virtual size_t arrayStart() = 0;
     // Item count of the next block; 0 ends the array.
     virtual size_t arrayNext() = 0;
+    // Skips what can be skipped whole and returns the item count of a block the caller must skip item by item
+    // (then arrayNext); 0 when the array is done.
     virtual size_t skipArray() = 0;
     virtual size_t mapStart() = 0;
     virtual size_t mapNext() = 0;
+    // As skipArray, for a map.
     virtual size_t skipMap() = 0;
     virtual size_t decodeUnionIndex() = 0;
     // Gives back to the input stream any byte read ahead and not consumed.
@@ -68,5 +71,9 @@ DecoderPtr jsonDecoder(const ValidSchema& schema);
 // Largest length a binary bytes/string value or a block count may announce (bytes). A longer one is a decode
 // error, so a peer can never make the decoder allocate more than this for one value.
 constexpr size_t kMaxBinaryLength = 16u * 1024u * 1024u;
+
+// Largest JSON text the JSON decoder reads (bytes); a longer input (a wrong path such as a device file
+// included) is a decode error instead of an unbounded read.
+constexpr size_t kMaxJsonLength = 64u * 1024u * 1024u;
 
 }  // namespace avro

@@ -47,3 +47,16 @@ function(ombrix_add_python_test name script)
   add_test(NAME ${name} COMMAND ${OMBRIX_PYTHON} ${script} ${T_ARGS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
 endfunction()
+
+# Gives a test target the paths of the recording monitoring plug-in and its variants (tools/recording_plugin)
+# as the macros OMBRIX_RECORDING_PLUGIN, OMBRIX_RECORDING_PLUGIN_CREATE_ONLY, OMBRIX_RECORDING_PLUGIN_NO_FIFO_GET
+# and OMBRIX_RECORDING_PLUGIN_EMPTY, and builds them before it.
+#   ombrix_use_recording_plugin(target)
+function(ombrix_use_recording_plugin target)
+  foreach(variant IN ITEMS "" _create_only _no_fifo_get _empty)
+    string(TOUPPER "${variant}" suffix)
+    add_dependencies(${target} ombrix_recording_plugin${variant})
+    target_compile_definitions(${target} PRIVATE
+      OMBRIX_RECORDING_PLUGIN${suffix}="$<TARGET_FILE:ombrix_recording_plugin${variant}>")
+  endforeach()
+endfunction()

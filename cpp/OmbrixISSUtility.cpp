@@ -1,0 +1,371 @@
+#include "cpp/OmbrixISSUtility.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpp/IDebuggable.h"
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/OmbrixIoUtility.h"
+#include "cpp/display_redirect.h"
+
+namespace {
+
+const char* const kSource = "cpp/OmbrixISSUtility";
+
+// Segment bytes and zero fill go to memory in pieces of this size, so neither a large segment nor a large
+// memory size asks for one big buffer. A multiple of 4: the pieces give the same writes as one buffer would.
+constexpr uint32_t kPieceSize = 64 * 1024;
+const uint8_t kZeros[kPieceSize] = {};
+
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
+
+// Releases what an ELF load holds on every way out of it.
+struct OpenElfFile {
+    FILE* file = nullptr;
+    Elf* elf = nullptr;
+    ~OpenElfFile() {
+        if (elf != nullptr) elf_end(elf);
+        if (file != nullptr) fclose(file);
+    }
+};
+
+int memory_refused(int line, const char* name, uint32_t address) {
+    OmbrixPrintError(kSource, line, name,
+                     "Cannot access memory @ 0x%08x. Check that DebugModule is bound to this memory.\n",
+                     static_cast<unsigned>(address));
+    return 0;
+}
+
+int write_zeros(const char* name, IDebuggable* memory, uint32_t address, uint32_t size, uint32_t& lowest,
+                uint32_t& highest, bool swap) {
+    while (size > 0) {
+        const uint32_t piece = std::min(size, kPieceSize);
+        if (!Write2Memory(name, address, piece, kZeros, lowest, highest, swap, memory)) return 0;
+        address += piece;
+        size -= piece;
+    }
+    return 1;
+}
+
+bool file_size_of(FILE* file, uint64_t& size) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+// A program header the loader may write: dynamically linked programs are refused, and a PT_LOAD segment must
+// lie inside the file and inside the 32-bit address space. Checked for every header before anything is
+// written, so a bad file leaves the memory untouched.
+int check_program_header(const char* name, const GElf_Phdr& header, uint64_t index, uint64_t file_size) {
+    if (header.p_type == PT_INTERP) {
+        OmbrixPrintError(kSource, 290, name, "Shared libraries are not supported.\n");
+        return 0;
+    }
+    if (header.p_type != PT_LOAD) return 1;
+    if (header.p_offset > file_size || header.p_filesz > file_size - header.p_offset) {
+        OmbrixPrintError(
+            kSource, 280, name,
+            "Program header %llu lies outside the file (offset %#llx, %#llx bytes, file of %#llx "
+            "bytes)\n",
+            static_cast<unsigned long long>(index), static_cast<unsigned long long>(header.p_offset),
+            static_cast<unsigned long long>(header.p_filesz), static_cast<unsigned long long>(file_size));
+        return 0;
+    }
+    const uint64_t extent = std::max(header.p_filesz, header.p_memsz);
+    if (header.p_vaddr >= kAddressSpace || extent > kAddressSpace - header.p_vaddr) {
+        OmbrixPrintError(kSource, 285, name,
+                         "Program header %llu does not fit in the 32-bit address space (address %#llx, %#llx "
+                         "bytes)\n",
+                         static_cast<unsigned long long>(index),
+                         static_cast<unsigned long long>(header.p_vaddr),
+                         static_cast<unsigned long long>(extent));
+        return 0;
+    }
+    return 1;
+}
+
+int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
+             uint32_t& highest, bool swap, bool verbose) {
+    if (elf_version(EV_CURRENT) == EV_NONE) {
+        OmbrixPrintError(kSource, 120, name, "ELF library initialization failed : %s\n", elf_errmsg(-1));
+    }
+    OpenElfFile open;
+    open.file = openFileOrExit(name, path, "rb");
+    open.elf = elf_begin(fileno(open.file), ELF_C_READ, nullptr);
+    if (open.elf == nullptr) {
+        OmbrixPrintError(kSource, 125, name, " elf_begin() failed : %s\n", elf_errmsg(-1));
+        return 0;
+    }
+    if (elf_kind(open.elf) != ELF_K_ELF) {
+        OmbrixPrintError(kSource, 133, name, "The file %s has an invalid binary format\n", path);
+        return 0;
+    }
+    GElf_Ehdr header;
+    if (gelf_getehdr(open.elf, &header) == nullptr) {
+        OmbrixPrintError(kSource, 139, name, "Cannot read executable header: %s\n", elf_errmsg(-1));
+        return 0;
+    }
+    entry = static_cast<uint32_t>(header.e_entry);
+    lowest = 0xFFFFFFFF;
+    highest = 0;
+    if (verbose) {
+        OmbrixPrintVerbose(name, "Flashing code into memory, program entry point will be at %#lx\n",
+                           static_cast<unsigned long>(entry));
+    }
+    size_t count = 0;
+    if (elf_getphdrnum(open.elf, &count) != 0) {
+        OmbrixPrintError(kSource, 153, name, " elf_getphdrnum ()  failed : %s\n", elf_errmsg(-1));
+        return 0;
+    }
+    uint64_t file_size = 0;
+    if (!file_size_of(open.file, file_size)) {
+        OmbrixPrintError(kSource, 155, name, "Cannot read the size of the file %s\n", path);
+        return 0;
+    }
+    // A relocatable object, a truncated header table (libelf then counts only the headers inside the file)
+    // or a file of empty segments would otherwise "load" without writing a byte.
+    bool loads_something = false;
+    for (size_t i = 0; i < count; ++i) {
+        GElf_Phdr segment;
+        if (gelf_getphdr(open.elf, static_cast<int>(i), &segment) == nullptr) {
+            OmbrixPrintError(kSource, 306, name, " gelf_getphdr ()  failed : %s\n", elf_errmsg(-1));
+            return 0;
+        }
+        if (!check_program_header(name, segment, i, file_size)) return 0;
+        if (segment.p_type == PT_LOAD && (segment.p_filesz > 0 || segment.p_memsz > 0))
+            loads_something = true;
+    }
+    if (!loads_something) {
+        OmbrixPrintError(kSource, 160, name, "The file %s has no loadable segment\n", path);
+        return 0;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!FlashELFSegment(name, memory, lowest, highest, swap, verbose, open.elf, i, open.file)) return 0;
+    }
+    if (verbose) {
+        OmbrixPrintVerbose(
+            name,
+            "Successfully flashed ELF into memory. Entry point: %#X, Program start: %#X, Program "
+            "end: %#X\n",
+            static_cast<unsigned>(entry), static_cast<unsigned>(lowest), static_cast<unsigned>(highest));
+    }
+    return 1;
+}
+
+int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
+             uint32_t& highest, bool swap) {
+    FILE* file = openFileOrExit(name, path, "rb");
+    off_t size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        OmbrixPrintError(kSource, 90, name, "Cannot read the size of the file %s\n", path);
+        fclose(file);
+        return 0;
+    }
+    // Copied from address 0 on, a larger image would wrap around and overwrite its own start.
+    if (static_cast<uint64_t>(size) >= kAddressSpace) {
+        OmbrixPrintError(kSource, 95, name, "The file %s does not fit in the 32-bit address space\n", path);
+        fclose(file);
+        return 0;
+    }
+    entry = 0;
+    lowest = 0;
+    highest = static_cast<uint32_t>(size);
+    uint32_t address = 0;
+    for (;;) {
+        uint32_t word = 0;
+        const size_t read = fread(&word, 1, sizeof word, file);
+        if (read == 0) break;
+        // The whole word is reversed, also a last word that the file filled only partly.
+        if (swap) word = __builtin_bswap32(word);
+        if (memory->write(address, reinterpret_cast<const uint8_t*>(&word), 4) == -1) {
+            fclose(file);
+            return memory_refused(100, name, address);
+        }
+        address += 4;
+        if (read < sizeof word) break;
+    }
+    if (ferror(file)) {
+        OmbrixPrintError(kSource, 110, name, "Cannot read the file %s\n", path);
+        fclose(file);
+        return 0;
+    }
+    OmbrixPrint("ISS: Code flashed in LMB BRAM from 0x0 to 0x%x\n", static_cast<unsigned>(address));
+    fclose(file);
+    return 1;
+}
+
+}  // namespace
+
+int flashmemory(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
+                uint32_t& highest, bool swap, bool verbose) {
+    const size_t length = strlen(path);
+    const char* extension = length >= 3 ? path + length - 3 : "";
+    const bool elf = strcmp(extension, "elf") == 0;
+    if (!elf && strcmp(extension, "bin") != 0) {
+        OmbrixPrintError(kSource, 70, name, "The file %s has an invalid binary extension\n", path);
+        return 0;
+    }
+    // A directory opens for reading but has no bytes; a pipe or device would block or never end. A path that
+    // does not exist is left to the open, which ends the process.
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        OmbrixPrintError(kSource, 75, name, "The file %s is not a regular file\n", path);
+        return 0;
+    }
+    if (elf) return load_elf(path, name, memory, entry, lowest, highest, swap, verbose);
+    return load_raw(path, name, memory, entry, lowest, highest, swap);
+}
+
+int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
+                    bool verbose, Elf* elf, uint64_t index, FILE* file) {
+    GElf_Phdr segment;
+    if (index > static_cast<uint64_t>(INT32_MAX) ||
+        gelf_getphdr(elf, static_cast<int>(index), &segment) == nullptr) {
+        OmbrixPrintError(kSource, 306, name, " gelf_getphdr ()  failed : %s\n", elf_errmsg(-1));
+        return 0;
+    }
+    if (verbose) PrintProgramHeader(name, segment);
+    uint64_t file_size = 0;
+    if (!file_size_of(file, file_size)) {
+        OmbrixPrintError(kSource, 308, name, "Cannot read the size of the program file\n");
+        return 0;
+    }
+    if (!check_program_header(name, segment, index, file_size)) return 0;
+    // Only loadable segments belong in memory. The others describe parts of them (PT_TLS, PT_GNU_RELRO) or
+    // nothing to load at all; writing a TLS header's zero fill would overwrite what follows its template.
+    if (segment.p_type != PT_LOAD) return 1;
+
+    const uint32_t address = static_cast<uint32_t>(segment.p_vaddr);
+    const uint32_t file_bytes = static_cast<uint32_t>(segment.p_filesz);
+    if (file_bytes > 0) {
+        if (fseeko(file, static_cast<off_t>(segment.p_offset), SEEK_SET) != 0) {
+            OmbrixPrintError(kSource, 318, name, "Cannot read program header %llu from the file\n",
+                             static_cast<unsigned long long>(index));
+            return 0;
+        }
+        std::vector<uint8_t> buffer(std::min(file_bytes, kPieceSize));
+        uint32_t done = 0;
+        while (done < file_bytes) {
+            const uint32_t piece = std::min(file_bytes - done, kPieceSize);
+            if (fread(buffer.data(), 1, piece, file) != piece) {
+                OmbrixPrintError(kSource, 322, name, "Cannot read program header %llu from the file\n",
+                                 static_cast<unsigned long long>(index));
+                return 0;
+            }
+            if (!Write2Memory(name, address + done, piece, buffer.data(), lowest, highest, swap, memory))
+                return 0;
+            done += piece;
+        }
+    }
+    if (segment.p_memsz > segment.p_filesz) {
+        const uint32_t zeros = static_cast<uint32_t>(segment.p_memsz - segment.p_filesz);
+        if (!write_zeros(name, memory, address + file_bytes, zeros, lowest, highest, swap)) return 0;
+    }
+    return 1;
+}
+
+int Write2Memory(const char* name, uint32_t address, uint32_t size, const uint8_t* bytes, uint32_t& lowest,
+                 uint32_t& highest, bool swap, IDebuggable* memory) {
+    uint32_t offset = 0;
+    while (offset < size) {
+        const uint32_t chunk = address + offset;
+        const uint32_t remaining = size - offset;
+        if (chunk < lowest) lowest = chunk;
+        if (chunk > highest) highest = chunk;
+        if (remaining >= 4) {
+            uint32_t word;
+            memcpy(&word, bytes + offset, 4);
+            if (swap) word = __builtin_bswap32(word);
+            if (memory->write(chunk, reinterpret_cast<const uint8_t*>(&word), 4) == -1) {
+                return memory_refused(397, name, chunk);
+            }
+            offset += 4;
+            continue;
+        }
+        if (remaining >= 2) {
+            uint16_t half;
+            memcpy(&half, bytes + offset, 2);
+            if (swap) half = __builtin_bswap16(half);
+            if (memory->write(chunk, reinterpret_cast<const uint8_t*>(&half), 2) == -1) {
+                return memory_refused(remaining == 3 ? 415 : 439, name, chunk);
+            }
+            if (remaining == 3 && memory->write(chunk + 2, bytes + offset + 2, 1) == -1) {
+                return memory_refused(422, name, chunk);
+            }
+            offset += remaining;
+            continue;
+        }
+        if (memory->write(chunk, bytes + offset, 1) == -1) return memory_refused(451, name, chunk);
+        offset += 1;
+    }
+    return 1;
+}
+
+void PrintProgramHeader(const char* /*name*/, GElf_Phdr header) {
+    OmbrixPrint("---- Program header information\n");
+    OmbrixPrint("\tp_type: 0x%x\n", static_cast<unsigned>(header.p_type));
+    OmbrixPrint("\tp_offset: 0x%x\n", static_cast<unsigned>(header.p_offset));
+    OmbrixPrint("\tp_vaddr: 0x%x\n", static_cast<unsigned>(header.p_vaddr));
+    OmbrixPrint("\tp_paddr: 0x%x\n", static_cast<unsigned>(header.p_paddr));
+    OmbrixPrint("\tp_filesz: 0x%x\n", static_cast<unsigned>(header.p_filesz));
+    OmbrixPrint("\tp_memsz: 0x%x\n", static_cast<unsigned>(header.p_memsz));
+    OmbrixPrint("\tp_flags: ");
+    if (header.p_flags & PF_X) OmbrixPrint("  execute ");
+    if (header.p_flags & PF_R) OmbrixPrint("  read ");
+    if (header.p_flags & PF_W) OmbrixPrint("  write ");
+    OmbrixPrint("\n\tp_align: 0x%x\n", static_cast<unsigned>(header.p_align));
+}
+
+int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
+                    bool verbose, Elf* elf, Elf_Scn* section, uint64_t names_index) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr) {
+        OmbrixPrintError(kSource, 207, name, "ELF getshdr ()  failed : %s.", elf_errmsg(-1));
+        return 0;
+    }
+    if ((header.sh_flags & SHF_ALLOC) == 0 || header.sh_size == 0) return 1;
+    const char* section_name = elf_strptr(elf, static_cast<size_t>(names_index), header.sh_name);
+    if (section_name == nullptr) {
+        OmbrixPrintError(kSource, 227, name, " elf_strptr ()  failed : %s.", elf_errmsg(-1));
+        return 0;
+    }
+    if (strcmp(section_name, ".interp") == 0) {
+        OmbrixPrintError(kSource, 233, name, "Shared libraries are not supported.\n");
+        return 0;
+    }
+    const uint32_t address = static_cast<uint32_t>(header.sh_addr);
+    const uint32_t size = static_cast<uint32_t>(header.sh_size);
+    if (header.sh_type == SHT_NOBITS) {
+        if (verbose) {
+            OmbrixPrint("\tinitializing section %s: 0x%08x-0x%08x\n", section_name,
+                        static_cast<unsigned>(address), static_cast<unsigned>(address + size));
+        }
+        return write_zeros(name, memory, address, size, lowest, highest, swap);
+    }
+    if (verbose) {
+        OmbrixPrint("\tloading section %s: 0x%08x-0x%08x\n", section_name, static_cast<unsigned>(address),
+                    static_cast<unsigned>(address + size));
+    }
+    Elf_Data* data = elf_getdata(section, nullptr);
+    if (data == nullptr || data->d_size == 0 || data->d_buf == nullptr) {
+        OmbrixPrintError(kSource, 251, name, "Load of data failed");
+        return 0;
+    }
+    if (data->d_size != header.sh_size) {
+        OmbrixPrintError(kSource, 256, name, "Mismatch between section size and buffer size");
+        return 0;
+    }
+    return Write2Memory(name, address, size, static_cast<const uint8_t*>(data->d_buf), lowest, highest, swap,
+                        memory);
+}
+
+int InitToZero(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
+               uint32_t address, uint32_t size) {
+    return write_zeros(name, memory, address, size, lowest, highest, swap);
+}

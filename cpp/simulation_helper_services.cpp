@@ -1,0 +1,101 @@
+#include "cpp/simulation_helper_services.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/display_redirect.h"
+
+unsigned int simulation_helper_services::m_print_mutex = 0;
+
+simulation_helper_services::simulation_helper_services(const sc_core::sc_module_name& name, unsigned int id,
+                                                       double period, sc_core::sc_time_unit unit,
+                                                       bool verbose)
+    : abstract_slave(name, sc_core::sc_time(period, unit), id, verbose) {}
+
+void simulation_helper_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
+    if (payload.get_command() == tlm::TLM_READ_COMMAND) {
+        read(payload, delay);
+    } else {
+        write(payload, delay);
+    }
+}
+
+bool simulation_helper_services::has_data_word(tlm::tlm_generic_payload& payload, int line) {
+    if (payload.get_data_length() >= sizeof(uint32_t)) return true;
+    OmbrixPrintError("cpp/simulation_helper_services", line, name(),
+                     "Data length [%#X] cannot be accepted because it must be at least 4.\n",
+                     payload.get_data_length());
+    payload.set_response_status(tlm::TLM_BURST_ERROR_RESPONSE);
+    return false;
+}
+
+void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
+    switch (get_offset(payload)) {
+        case PRINT_MUTEX: {
+            if (!has_data_word(payload, __LINE__)) return;
+            const uint32_t value = trylock_print_mutex() ? 0u : 1u;
+            std::memcpy(payload.get_data_ptr(), &value, sizeof value);
+            payload.set_response_status(tlm::TLM_OK_RESPONSE);
+            return;
+        }
+        case STOP:
+        case PRINT:
+            // Nothing to read, but a response left incomplete would count as a bus error for the processor.
+            payload.set_response_status(tlm::TLM_OK_RESPONSE);
+            return;
+        default:
+            payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
+            return;
+    }
+}
+
+void simulation_helper_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
+    switch (get_offset(payload)) {
+        case STOP: {
+            if (!has_data_word(payload, __LINE__)) return;
+            uint32_t code;
+            std::memcpy(&code, payload.get_data_ptr(), sizeof code);
+            process_sw_stop_request(code);
+            payload.set_response_status(tlm::TLM_OK_RESPONSE);
+            return;
+        }
+        case PRINT: {
+            // The software's bytes are text to show, never a format: up to the data length or the first zero.
+            const unsigned char* data = payload.get_data_ptr();
+            const unsigned int length = payload.get_data_length();
+            const void* zero = length == 0 ? nullptr : std::memchr(data, 0, length);
+            const unsigned int text_length =
+                zero == nullptr ? length
+                                : static_cast<unsigned int>(static_cast<const unsigned char*>(zero) - data);
+            if (text_length > 0) {
+                OmbrixPrint("%.*s", static_cast<int>(std::min<unsigned int>(text_length, INT_MAX)), data);
+            }
+            payload.set_response_status(tlm::TLM_OK_RESPONSE);
+            return;
+        }
+        case PRINT_MUTEX:
+            unlock_print_mutex();
+            payload.set_response_status(tlm::TLM_OK_RESPONSE);
+            return;
+        default:
+            payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
+            return;
+    }
+}
+
+bool simulation_helper_services::trylock_print_mutex() {
+    if (m_print_mutex != 0) return false;
+    m_print_mutex = 1;
+    return true;
+}
+
+void simulation_helper_services::unlock_print_mutex() { m_print_mutex = 0; }
+
+void simulation_helper_services::process_sw_stop_request(unsigned int code) {
+    OmbrixPrintWarning(name(), "Processor requested to stop the simulation with exit code %lu",
+                       static_cast<unsigned long>(code));
+    // The kernel's stop, not the slave base's one, which would add its own warning.
+    sc_core::sc_stop();
+}

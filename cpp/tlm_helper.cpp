@@ -1,0 +1,47 @@
+#include "cpp/tlm_helper.h"
+
+#include <cassert>
+
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/tlm_utility.h"
+
+namespace tlm_helper {
+
+bool isTransactionValid(tlm::tlm_generic_payload& payload, const char* name) {
+    if (payload.get_data_length() != 4) {
+        OmbrixPrintError(
+            "cpp/tlm_helper", 29, name,
+            "Data length [%#X] at address [%#X] cannot be accepted because it must be equal to 4.\n",
+            payload.get_data_length(), static_cast<unsigned int>(payload.get_address()));
+        payload.set_response_status(tlm::TLM_BURST_ERROR_RESPONSE);
+        return false;
+    }
+    // Only the pointer counts: a byte-enable length of 0 is still refused.
+    if (payload.get_byte_enable_ptr() != nullptr) {
+        OmbrixPrintError("cpp/tlm_helper", 35, name,
+                         "Command cannot be executed because this slave does not accept byte enables.\n");
+        payload.set_response_status(tlm::TLM_BYTE_ENABLE_ERROR_RESPONSE);
+        return false;
+    }
+    return true;
+}
+
+transaction_parameters getTransactionParameters(tlm::tlm_generic_payload& payload, unsigned int offset) {
+    transaction_parameters parameters;
+    parameters.source_id = tlm_utility::get_source_id(&payload);
+    parameters.address = static_cast<uint32_t>(payload.get_address());
+    parameters.offset = offset;
+    parameters.length = payload.get_data_length();
+    parameters.data = reinterpret_cast<uint32_t*>(payload.get_data_ptr());
+    return parameters;
+}
+
+unsigned int number_of_required_accesses(unsigned int bytes, int width) {
+    assert(width >= 1);
+    if (width < 1) return 0;
+    const unsigned int w = static_cast<unsigned int>(width);
+    // Quotient plus one for a remainder: no intermediate sum that could wrap near 2^32.
+    return bytes / w + (bytes % w != 0 ? 1u : 0u);
+}
+
+}  // namespace tlm_helper

@@ -1,0 +1,517 @@
+// The image client link against a loopback server on an ephemeral port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/client_handler.h"
+#include "platform/client_socket_helper.h"
+#include "platform/line_points.h"
+
+namespace {
+
+enum : uint32_t { image_width = 320, image_height = 240, image_size = image_width * image_height };
+
+using bytes = std::vector<unsigned char>;
+
+bytes from_hex(const std::string& hex) {
+    bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoul(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string to_hex(const bytes& data) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : data) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// Distinct content per image, so a byte taken from the wrong image or place shows.
+bytes make_image(unsigned seed) {
+    bytes image(image_size);
+    uint32_t state = 2463534242u + seed;
+    for (auto& b : image) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = static_cast<unsigned char>(state);
+    }
+    return image;
+}
+
+void send_all(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0) << strerror(errno);
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+bytes read_until_eof(int fd) {
+    bytes out;
+    unsigned char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
+}
+
+// Ends the connection with a reset instead of an orderly close.
+void close_with_reset(int fd) {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+// The image client's side: a listening socket on 127.0.0.1 at a port the system picks. The link's connect
+// completes through the backlog, so the test connects first and accepts afterwards.
+class loopback_server {
+public:
+    loopback_server() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0) {
+            ADD_FAILURE() << "cannot listen on the loopback host: " << strerror(errno);
+        }
+        socklen_t len = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &len);
+        service_ = std::to_string(ntohs(address.sin_port));
+    }
+    ~loopback_server() {
+        if (worker_.joinable()) worker_.join();
+        if (peer_ >= 0) ::close(peer_);
+        ::close(listener_);
+    }
+
+    const char* service() const { return service_.c_str(); }
+
+    int accept_peer() {
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        int one = 1;
+        setsockopt(peer_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return peer_;
+    }
+    // Gives the peer up to the caller (which closes it).
+    int release_peer() {
+        const int fd = peer_;
+        peer_ = -1;
+        return fd;
+    }
+    void in_background(std::function<void()> work) { worker_ = std::thread(std::move(work)); }
+    void join() {
+        if (worker_.joinable()) worker_.join();
+    }
+
+private:
+    int listener_ = -1;
+    int peer_ = -1;
+    std::string service_;
+    std::thread worker_;
+};
+
+// A loopback port that nothing listens on.
+std::string closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t len = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
+    ::close(fd);
+    return std::to_string(ntohs(address.sin_port));
+}
+
+std::vector<line_points> make_lines(uint32_t count) {
+    std::vector<line_points> lines(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (unsigned j = 0; j < 16; ++j) lines[i].bytes[j] = static_cast<unsigned char>(i * 16 + j + 1);
+    }
+    return lines;
+}
+
+// Each call on a link that is closed or was never opened fails at once with that call's own message.
+struct dead_link_call {
+    const char* name;
+    std::function<bool(socket_handle&)> call;
+    const char* message;
+};
+
+const std::vector<dead_link_call>& dead_link_calls() {
+    static const std::vector<dead_link_call> calls = {
+        {"get_image_by_socket",
+         [](socket_handle& s) {
+             bytes image(image_size);
+             return get_image_by_socket(s, image.data(), image_width, image_height);
+         },
+         "Error while reading. bytes=-1\n"},
+        {"send_lines",
+         [](socket_handle& s) {
+             auto lines = make_lines(3);
+             return send_lines(s, lines.data(), 3);
+         },
+         "Error while sending number of lines\n"},
+        {"send_lines of 0", [](socket_handle& s) { return send_lines(s, nullptr, 0); },
+         "Error while sending number of lines\n"},
+        {"send_duration", [](socket_handle& s) { return send_duration(s, 0.5); },
+         "Error while sending duration\n"},
+        {"send_image",
+         [](socket_handle& s) {
+             const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+             return send_image(s, pixels, 3, 2);
+         },
+         "Error while sending number of bytes\n"},
+    };
+    return calls;
+}
+
+void expect_dead_link(socket_handle& sock, const std::string& context) {
+    for (const auto& c : dead_link_calls()) {
+        testing::internal::CaptureStdout();
+        const bool ok = c.call(sock);
+        EXPECT_FALSE(ok) << context << ": " << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << context << ": " << c.name;
+        EXPECT_EQ(sock, invalid_socket) << context << ": " << c.name;
+    }
+    // An empty image needs no socket.
+    EXPECT_TRUE(get_image_by_socket(sock, nullptr, 0, 240)) << context;
+}
+
+TEST(client_link, reassembles_images_from_any_chunking) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> pieces;  // sizes of the server's sends
+        unsigned images;             // images in those sends, back to back
+    };
+    const Case cases[] = {
+        {"76800 in one piece", {76800}, 1},
+        {"1 + 76799", {1, 76799}, 1},
+        {"768 x 100", std::vector<size_t>(100, 768), 1},
+        {"two images in one send", {2 * 76800}, 2},
+        {"two images split across the boundary", {76799, 2, 76799}, 2},
+    };
+    for (const Case& c : cases) {
+        loopback_server server;
+        client_handler link("reception0", image_client_host, server.service());
+        ASSERT_EQ(link.error, 0) << c.name;
+        const int peer = server.accept_peer();
+
+        bytes stream;
+        std::vector<bytes> images;
+        for (unsigned i = 0; i < c.images; ++i) {
+            images.push_back(make_image(i));
+            stream.insert(stream.end(), images.back().begin(), images.back().end());
+        }
+        server.in_background([&] {
+            size_t at = 0;
+            for (size_t piece : c.pieces) {
+                send_all(peer, stream.data() + at, piece);
+                at += piece;
+            }
+        });
+
+        for (unsigned i = 0; i < c.images; ++i) {
+            // The guard after the image must stay untouched: the call never reads past one image.
+            bytes buffer(image_size + 64, 0xEE);
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height))
+                << c.name << " image " << i;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+            EXPECT_TRUE(std::equal(images[i].begin(), images[i].end(), buffer.begin()))
+                << c.name << " image " << i;
+            EXPECT_TRUE(std::all_of(buffer.begin() + image_size, buffer.end(),
+                                    [](unsigned char b) { return b == 0xEE; }))
+                << c.name << " image " << i;
+        }
+        server.join();
+        EXPECT_NE(link.sock, invalid_socket) << c.name;
+    }
+}
+
+TEST(client_link, incomplete_image_fails_and_closes_the_link) {
+    struct Case {
+        const char* name;
+        size_t sent;  // bytes of the image before the client goes
+        bool reset;   // the client resets the connection instead of closing it
+        const char* message;
+    };
+    const Case cases[] = {
+        {"closed before any byte", 0, false, "Error while reading. bytes=0\n"},
+        {"closed mid-image", 1000, false, "Error while reading. bytes=0\n"},
+        {"closed one byte short", 76799, false, "Error while reading. bytes=0\n"},
+        {"reset mid-image", 1000, true, "Error while reading. bytes=-1\n"},
+    };
+    for (const Case& c : cases) {
+        loopback_server server;
+        client_handler link("reception0", image_client_host, server.service());
+        ASSERT_EQ(link.error, 0) << c.name;
+        server.accept_peer();
+        const bytes image = make_image(7);
+        server.in_background([&] {
+            const int peer = server.release_peer();
+            send_all(peer, image.data(), c.sent);
+            if (c.reset)
+                close_with_reset(peer);
+            else
+                ::close(peer);
+        });
+        bytes buffer(image_size);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height)) << c.name;
+        const std::string out = testing::internal::GetCapturedStdout();
+        server.join();
+        EXPECT_EQ(out, c.message) << c.name;
+        EXPECT_EQ(link.error, 0) << c.name;
+        expect_dead_link(link.sock, c.name);
+    }
+}
+
+TEST(client_link, absent_client_or_unknown_service_leaves_the_link_failed) {
+    struct Case {
+        const char* name;
+        std::string service;
+        std::function<std::string(int error)> message;
+    };
+    const Case cases[] = {
+        {"nothing listening", closed_port(),
+         [](int) { return std::string("display0 is unable to connect to server!\n"); }},
+        {"unknown service", "no-such-ombrix-service",
+         [](int error) { return "display0 getaddrinfo failed with error: " + std::to_string(error) + "\n"; }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        client_handler link("display0", image_client_host, c.service.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(link.error, 0) << c.name;
+        EXPECT_EQ(out, c.message(link.error)) << c.name;
+        EXPECT_EQ(link.sock, invalid_socket) << c.name;
+        expect_dead_link(link.sock, c.name);
+    }
+}
+
+TEST(client_link, sends_little_endian_fields_in_order) {
+    const auto three = make_lines(3);
+    const auto many = make_lines(258);
+    struct Case {
+        const char* name;
+        std::function<bool(socket_handle&)> send;
+        bytes expected;
+    };
+    auto records = [](const std::vector<line_points>& lines) {
+        bytes out;
+        for (const auto& l : lines) out.insert(out.end(), l.bytes, l.bytes + 16);
+        return out;
+    };
+    auto join = [](bytes a, const bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // The double's bytes come from Python's struct.pack('<d', value).
+    const Case cases[] = {
+        {"empty line block", [](socket_handle& s) { return send_lines(s, nullptr, 0); },
+         from_hex("00000000")},
+        {"three records", [&](socket_handle& s) { return send_lines(s, three.data(), 3); },
+         join(from_hex("03000000"), records(three))},
+        {"count above one byte", [&](socket_handle& s) { return send_lines(s, many.data(), 258); },
+         join(from_hex("02010000"), records(many))},
+        {"duration 0.0125 s", [](socket_handle& s) { return send_duration(s, 0.0125); },
+         from_hex("9a9999999999893f")},
+        {"a frame: block then duration",
+         [&](socket_handle& s) { return send_lines(s, three.data(), 3) && send_duration(s, 0.002); },
+         join(join(from_hex("03000000"), records(three)), from_hex("fca9f1d24d62603f"))},
+        {"image with size",
+         [](socket_handle& s) {
+             const uint8_t pixels[6] = {10, 20, 30, 40, 50, 60};
+             return send_image(s, pixels, 3, 2);
+         },
+         from_hex("060000000a141e28323c")},
+        {"empty image with size", [](socket_handle& s) { return send_image(s, nullptr, 0, 240); },
+         from_hex("00000000")},
+    };
+    for (const Case& c : cases) {
+        loopback_server server;
+        bytes received;
+        {
+            client_handler link("display0", image_client_host, server.service());
+            ASSERT_EQ(link.error, 0) << c.name;
+            const int peer = server.accept_peer();
+            server.in_background([&received, peer] { received = read_until_eof(peer); });
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(c.send(link.sock)) << c.name;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        }  // the link's end is the client's end of stream
+        server.join();
+        EXPECT_EQ(to_hex(received), to_hex(c.expected)) << c.name;
+    }
+}
+
+TEST(client_link, peer_gone_while_sending_fails_without_killing_the_process) {
+    // A send to a peer that went away raises SIGPIPE unless the send asks not to: keep the default action,
+    // which would end this test program.
+    signal(SIGPIPE, SIG_DFL);
+    struct Case {
+        const char* name;
+        bool reset;
+    };
+    const Case cases[] = {{"peer reset", true}, {"peer closed", false}};
+    const auto lines = make_lines(1000);
+    for (const Case& c : cases) {
+        loopback_server server;
+        client_handler link("display0", image_client_host, server.service());
+        ASSERT_EQ(link.error, 0) << c.name;
+        server.accept_peer();
+        const int peer = server.release_peer();
+        if (c.reset)
+            close_with_reset(peer);
+        else
+            ::close(peer);
+
+        testing::internal::CaptureStdout();
+        int sends = 0;
+        while (sends < 1000 && send_lines(link.sock, lines.data(), 1000)) ++sends;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_LT(sends, 1000) << c.name << ": sends to a gone peer never failed";
+        EXPECT_TRUE(out == "Error while sending number of lines\n" || out == "Error while sending points\n")
+            << c.name << ": " << out;
+        EXPECT_EQ(link.sock, invalid_socket) << c.name;
+        expect_dead_link(link.sock, c.name);
+    }
+}
+
+// Signals that interrupt the link's blocking calls.
+std::atomic<int> interruptions{0};
+
+void count_interruption(int) { ++interruptions; }
+
+// Scheduler state of one thread of this process ('S' while it sleeps in a blocking call).
+char thread_state(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+// The thread doing one blocking link call, as the signalling side sees it.
+struct blocking_call {
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+};
+
+// Waits until the call sleeps in the kernel, or has returned (a call that gave up must not hang the test).
+void wait_until_blocked(const blocking_call& call) {
+    while (call.tid.load() == 0) std::this_thread::yield();
+    while (!call.done.load() && thread_state(call.tid.load()) != 'S') std::this_thread::yield();
+}
+
+// Interrupts the blocked call once and waits until it is blocked again.
+void interrupt(std::thread& thread, const blocking_call& call) {
+    if (call.done.load()) return;
+    const int before = interruptions.load();
+    pthread_kill(thread.native_handle(), SIGUSR1);
+    while (interruptions.load() == before) std::this_thread::yield();
+    wait_until_blocked(call);
+}
+
+class client_link_interrupted : public testing::Test {
+protected:
+    void SetUp() override {
+        struct sigaction action {};
+        action.sa_handler = count_interruption;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no SA_RESTART: blocking socket calls return EINTR
+        sigaction(SIGUSR1, &action, &saved_);
+    }
+    void TearDown() override { sigaction(SIGUSR1, &saved_, nullptr); }
+
+private:
+    struct sigaction saved_ {};
+};
+
+TEST_F(client_link_interrupted, receive_goes_on_after_a_signal) {
+    loopback_server server;
+    client_handler link("reception0", image_client_host, server.service());
+    ASSERT_EQ(link.error, 0);
+    const int peer = server.accept_peer();
+    const bytes image = make_image(3);
+    bytes buffer(image_size);
+
+    blocking_call call;
+    bool ok = false;
+    std::thread receiver([&] {
+        call.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        ok = get_image_by_socket(link.sock, buffer.data(), image_width, image_height);
+        call.done = true;
+    });
+    send_all(peer, image.data(), image_size / 2);
+    wait_until_blocked(call);
+    interrupt(receiver, call);
+    send_all(peer, image.data() + image_size / 2, image_size - image_size / 2);
+    receiver.join();
+
+    EXPECT_TRUE(ok) << "a signal was taken for a lost link";
+    EXPECT_EQ(buffer, image);
+    EXPECT_NE(link.sock, invalid_socket);
+}
+
+TEST_F(client_link_interrupted, send_goes_on_after_a_signal) {
+    loopback_server server;
+    client_handler link("display0", image_client_host, server.service());
+    ASSERT_EQ(link.error, 0);
+    const int peer = server.accept_peer();
+    // Far more than the socket buffers hold, so the send blocks until the server reads.
+    const uint32_t count = 1u << 20;
+    const auto lines = make_lines(count);
+
+    blocking_call call;
+    bool ok = false;
+    std::thread sender([&] {
+        call.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        ok = send_lines(link.sock, lines.data(), count);
+        call.done = true;
+    });
+    wait_until_blocked(call);
+    // The first signal ends the blocked send short; the second hits a send that has moved no byte yet, which
+    // is the one that reports EINTR.
+    interrupt(sender, call);
+    interrupt(sender, call);
+    bytes received;
+    std::thread reader([&] { received = read_until_eof(peer); });
+    sender.join();
+    if (link.sock != invalid_socket) ::shutdown(link.sock, SHUT_WR);
+    reader.join();
+
+    EXPECT_TRUE(ok) << "a signal was taken for a lost link";
+    ASSERT_EQ(received.size(), 4 + size_t{count} * 16);
+    EXPECT_EQ(to_hex(bytes(received.begin(), received.begin() + 4)), "00001000");
+    EXPECT_EQ(std::memcmp(received.data() + 4, lines.data(), size_t{count} * 16), 0);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+"""The image client stand-in, driven by a test that plays the simulator's side of both connections.
+
+usage: image_client_test.py TOOL
+"""
+import json
+import os
+import random
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZE = 320 * 240
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL", what)
+
+
+class Tool:
+    """The stand-in on ephemeral ports, in its own directory."""
+
+    def __init__(self, tool, *options):
+        self.dir = tempfile.TemporaryDirectory()
+        self.report_path = os.path.join(self.dir.name, "report.json")
+        ready = os.path.join(self.dir.name, "ready.json")
+        self.process = subprocess.Popen(
+            [sys.executable, tool, "--image-port", "0", "--results-port", "0", "--report", self.report_path,
+             "--ready-file", ready, "--timeout", "60", *options],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # The ready line comes after the ready file is in place.
+        self.ready_line = self.process.stdout.readline()
+        with open(ready) as f:
+            self.ports = json.load(f)
+
+    def connect(self, which):
+        s = socket.create_connection(("127.0.0.1", self.ports[which]), timeout=30)
+        return s
+
+    def finish(self):
+        out, err = self.process.communicate(timeout=60)
+        with open(self.report_path) as f:
+            report = json.load(f)
+        self.dir.cleanup()
+        return self.process.returncode, report, err
+
+
+def read_all(s):
+    data = bytearray()
+    while True:
+        chunk = s.recv(1 << 16)
+        if not chunk:
+            return bytes(data)
+        data += chunk
+
+
+def frame(records, duration):
+    return struct.pack("<I", len(records)) + b"".join(records) + struct.pack("<d", duration)
+
+
+def generated(seed, count):
+    g = random.Random(seed)
+    return [g.randbytes(SIZE) for _ in range(count)]
+
+
+def test_images_and_frames(tool):
+    for irregular in ([], ["--irregular", "--chunk-seed", "5"]):
+        name = "irregular pieces" if irregular else "whole stream"
+        t = Tool(tool, "--images", "3", "--seed", "7", *irregular)
+        check(t.ready_line.startswith("image client ready"), f"{name}: ready line {t.ready_line!r}")
+        images = t.connect("image_port")
+        results = t.connect("results_port")
+        received = read_all(images)
+        check(received == b"".join(generated(7, 3)), f"{name}: the three seeded images, then the end of stream")
+        records = [bytes(range(i * 16, i * 16 + 16)) for i in range(3)]
+        results.sendall(frame([], 0.002) + frame(records, 0.0125))
+        results.close()
+        images.close()
+        status, report, _ = t.finish()
+        check(status == 0, f"{name}: exit status {status}")
+        check(report["images"]["images_sent"] == 3 and report["images"]["bytes_sent"] == 3 * SIZE,
+              f"{name}: images sent {report['images']}")
+        frames = report["results"]["frames"]
+        check(frames == [{"count": 0, "lines": [], "duration": 0.002},
+                         {"count": 3, "lines": [r.hex() for r in records], "duration": 0.0125}],
+              f"{name}: frames {frames}")
+        check(report["results"]["incomplete_bytes"] == 0 and not report["results"]["closed_early"],
+              f"{name}: results {report['results']}")
+
+
+def test_image_files(tool):
+    with tempfile.TemporaryDirectory() as d:
+        files = []
+        for i, fill in enumerate((b"\x01", b"\xfe")):
+            path = os.path.join(d, f"image{i}.raw")
+            with open(path, "wb") as f:
+                f.write(fill * (SIZE - 1) + bytes([i]))
+            files.append(path)
+        t = Tool(tool, "--image", files[0], "--image", files[1], "--absent", "results")
+        check(t.ports["results_port"] is None, "absent results port is reported as null")
+        images = t.connect("image_port")
+        received = read_all(images)
+        images.close()
+        status, report, _ = t.finish()
+        expected = b"".join(open(p, "rb").read() for p in files)
+        check(status == 0 and received == expected, "the two files' bytes in order")
+        check(report["results"]["connected"] is False, "nothing accepted on an absent port")
+
+        wrong = os.path.join(d, "wrong.raw")
+        with open(wrong, "wb") as f:
+            f.write(b"\0" * (SIZE + 1))
+        r = subprocess.run([sys.executable, tool, "--image", wrong, "--report", os.path.join(d, "r.json")],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        check(r.returncode != 0 and "76801 bytes" in r.stderr, f"wrong-sized file refused: {r.stderr!r}")
+
+
+def test_short_image(tool):
+    t = Tool(tool, "--images", "1", "--seed", "3", "--short-image", "1000")
+    images = t.connect("image_port")
+    results = t.connect("results_port")
+    received = read_all(images)
+    full, following = generated(3, 2)
+    check(received == full + following[:1000], f"one image and 1000 bytes of the next, got {len(received)} bytes")
+    results.close()
+    images.close()
+    status, report, _ = t.finish()
+    check(status == 0 and report["images"]["short_image_bytes"] == 1000, f"short image report {report['images']}")
+
+
+def test_results_closed_early(tool):
+    for after in (0, 1):
+        t = Tool(tool, "--images", "0", "--close-results-after", str(after))
+        images = t.connect("image_port")
+        results = t.connect("results_port")
+        check(read_all(images) == b"", f"after {after}: no images asked for, none sent")
+        # Frames past the limit are refused by the stand-in closing the connection.
+        sent = 0
+        failed = False
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                results.sendall(frame([b"\x11" * 16], 0.5))
+                sent += 1
+            except OSError:
+                failed = True
+                break
+        check(failed, f"after {after}: sends to the closed results connection fail")
+        results.close()
+        images.close()
+        status, report, _ = t.finish()
+        check(status == 0 and report["results"]["closed_early"] and len(report["results"]["frames"]) == after,
+              f"after {after}: {len(report['results']['frames'])} frames kept, closed early")
+
+
+def test_incomplete_frame(tool):
+    t = Tool(tool, "--images", "0", "--absent", "images")
+    results = t.connect("results_port")
+    results.sendall(frame([b"\x22" * 16], 1.0) + struct.pack("<I", 2) + b"\x33" * 16)
+    results.close()
+    status, report, _ = t.finish()
+    check(status == 0 and len(report["results"]["frames"]) == 1 and report["results"]["incomplete_bytes"] == 20,
+          f"one whole frame and 20 bytes of the next: {report['results']}")
+
+
+def test_both_absent(tool):
+    t = Tool(tool, "--absent", "images", "--absent", "results")
+    status, report, _ = t.finish()
+    check(status == 0 and t.ports == {"image_port": None, "results_port": None}, "nothing listens, ends at once")
+
+
+def main():
+    tool = sys.argv[1]
+    for test in (test_images_and_frames, test_image_files, test_short_image, test_results_closed_early,
+                 test_incomplete_frame, test_both_absent):
+        test(tool)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

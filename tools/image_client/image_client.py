@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Stand-in for the image client that the simulator's image pipeline talks to.
+
+Listens on two loopback TCP ports; the simulator connects to both while it builds the platform, so start this
+first. On the image port (default 5015) it sends images of width x height bytes back to back, with no header,
+then closes the connection. On the results port (default 5016) it reads, per frame, a 32-bit little-endian line
+count n, n line records of 16 bytes and an 8-byte little-endian IEEE 754 double (the frame's duration in
+seconds), until the simulator closes the connection, and writes what it read to a JSON report.
+
+Images come from --image files (each exactly width x height bytes), or are generated: with
+g = random.Random(seed), image i (from 0) is the result of the (i + 1)-th call g.randbytes(width * height).
+
+Modes for the simulator's failure paths:
+  --absent images|results   do not listen on that port (the simulator finds no image client there)
+  --short-image BYTES       after the full images, send only BYTES of one more image (the start of the next
+                            generated image, or of the first file), then close
+  --close-results-after K   close the results connection after K complete frames (0: right after accepting)
+
+With --ready-file the chosen ports are written there as JSON ({"image_port": .., "results_port": ..}, null
+for an absent port) once both ports listen; port 0 lets the system choose.
+Exit status: 0 when done, 2 on bad arguments or image files, 3 when --timeout ran out (the report is written).
+"""
+import argparse
+import json
+import os
+import random
+import socket
+import struct
+import sys
+import threading
+import time
+
+RECORD_SIZE = 16
+
+
+def parse_arguments(argv):
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
+    p.add_argument("--image-port", type=int, default=5015)
+    p.add_argument("--results-port", type=int, default=5016)
+    p.add_argument("--width", type=int, default=320)
+    p.add_argument("--height", type=int, default=240)
+    p.add_argument("--image", action="append", default=[], metavar="FILE",
+                   help="send this file as one image (repeatable; replaces the generated images)")
+    p.add_argument("--images", type=int, default=1, metavar="N", help="number of generated images (default 1)")
+    p.add_argument("--seed", type=int, default=0, help="seed of the generated images (default 0)")
+    p.add_argument("--irregular", action="store_true",
+                   help="send the image stream in pieces of irregular sizes that ignore image boundaries")
+    p.add_argument("--chunk-seed", type=int, default=1, help="seed of the piece sizes (default 1)")
+    p.add_argument("--short-image", type=int, default=None, metavar="BYTES")
+    p.add_argument("--close-results-after", type=int, default=None, metavar="K")
+    p.add_argument("--absent", action="append", choices=("images", "results"), default=[])
+    p.add_argument("--report", default="image_client_report.json", metavar="FILE")
+    p.add_argument("--ready-file", default=None, metavar="FILE")
+    p.add_argument("--timeout", type=float, default=0.0, metavar="SECONDS",
+                   help="give up after this long (default 0: wait for ever)")
+    args = p.parse_args(argv)
+    if args.width <= 0 or args.height <= 0:
+        p.error("--width and --height must be positive")
+    if args.images < 0:
+        p.error("--images must not be negative")
+    size = args.width * args.height
+    if args.short_image is not None and not 0 <= args.short_image < size:
+        p.error(f"--short-image must lie in 0..{size - 1}")
+    if args.close_results_after is not None and args.close_results_after < 0:
+        p.error("--close-results-after must not be negative")
+    return args
+
+
+def load_images(args):
+    size = args.width * args.height
+    if args.image:
+        images = []
+        for path in args.image:
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError as e:
+                raise SystemExit(f"image_client: cannot read {path}: {e.strerror}") from None
+            if len(data) != size:
+                raise SystemExit(f"image_client: {path} holds {len(data)} bytes, an image is {size}")
+            images.append(data)
+        extra = images[0]
+    else:
+        generator = random.Random(args.seed)
+        images = [generator.randbytes(size) for _ in range(args.images)]
+        extra = generator.randbytes(size)
+    if args.short_image is not None:
+        # The short image is the start of what would have been the next image.
+        short = extra[: args.short_image]
+    else:
+        short = b""
+    return images, short
+
+
+def listen(host, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((host, port))
+    s.listen(1)
+    return s
+
+
+def accept(listener):
+    conn, _ = listener.accept()
+    listener.close()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
+def pieces(data, irregular, chunk_seed):
+    if not irregular:
+        yield data
+        return
+    sizes = random.Random(chunk_seed)
+    at = 0
+    while at < len(data):
+        n = sizes.choice((1, 2, 3, 15, 100, 767, 1000, 4096, 20000, 76801))
+        yield data[at: at + n]
+        at += n
+
+
+def serve_images(listener, images, short, args, report):
+    try:
+        conn = accept(listener)
+    except OSError as e:
+        report["error"] = f"accept: {e}"
+        return
+    report["connected"] = True
+    stream = b"".join(images) + short
+    try:
+        for piece in pieces(stream, args.irregular, args.chunk_seed):
+            conn.sendall(piece)
+            report["bytes_sent"] += len(piece)
+        report["images_sent"] = len(images)
+        report["short_image_bytes"] = len(short)
+    except OSError as e:
+        # The simulator went away (its reception ended): count what got out.
+        report["images_sent"] = report["bytes_sent"] // (args.width * args.height)
+        report["error"] = f"send: {e}"
+    finally:
+        try:
+            conn.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        conn.close()
+
+
+def read_exactly(conn, n):
+    """Reads n bytes; fewer only when the stream ends first."""
+    chunks = []
+    while n > 0:
+        chunk = conn.recv(min(n, 1 << 20))
+        if not chunk:
+            break
+        chunks.append(chunk)
+        n -= len(chunk)
+    return b"".join(chunks)
+
+
+def read_results(listener, args, report):
+    try:
+        conn = accept(listener)
+    except OSError as e:
+        report["error"] = f"accept: {e}"
+        return
+    report["connected"] = True
+    frames = report["frames"]
+    try:
+        while args.close_results_after is None or len(frames) < args.close_results_after:
+            head = read_exactly(conn, 4)
+            if not head:
+                return
+            if len(head) < 4:
+                report["incomplete_bytes"] = len(head)
+                return
+            (count,) = struct.unpack("<I", head)
+            lines = []
+            partial = len(head)
+            for _ in range(count):
+                record = read_exactly(conn, RECORD_SIZE)
+                partial += len(record)
+                if len(record) < RECORD_SIZE:
+                    report["incomplete_bytes"] = partial
+                    return
+                lines.append(record.hex())
+            tail = read_exactly(conn, 8)
+            if len(tail) < 8:
+                report["incomplete_bytes"] = partial + len(tail)
+                return
+            (duration,) = struct.unpack("<d", tail)
+            frames.append({"count": count, "lines": lines, "duration": duration})
+        report["closed_early"] = True
+    except OSError as e:
+        report["error"] = f"receive: {e}"
+    finally:
+        conn.close()
+
+
+def write_json(path, value):
+    temporary = path + ".tmp"
+    with open(temporary, "w") as f:
+        json.dump(value, f, indent=1)
+        f.write("\n")
+    os.replace(temporary, path)
+
+
+def main(argv):
+    args = parse_arguments(argv)
+    images, short = load_images(args)
+
+    report = {
+        "images": {"connected": False, "images_sent": 0, "bytes_sent": 0, "short_image_bytes": 0, "error": None},
+        "results": {"connected": False, "frames": [], "incomplete_bytes": 0, "closed_early": False, "error": None},
+        "timed_out": False,
+    }
+    try:
+        image_listener = None if "images" in args.absent else listen(args.host, args.image_port)
+        results_listener = None if "results" in args.absent else listen(args.host, args.results_port)
+    except OSError as e:
+        print(f"image_client: cannot listen: {e}", file=sys.stderr)
+        return 2
+
+    ports = {
+        "image_port": image_listener.getsockname()[1] if image_listener else None,
+        "results_port": results_listener.getsockname()[1] if results_listener else None,
+    }
+    if args.ready_file:
+        write_json(args.ready_file, ports)
+    print(f"image client ready: image port {ports['image_port']}, results port {ports['results_port']}", flush=True)
+
+    workers = []
+    if image_listener:
+        workers.append(threading.Thread(target=serve_images, daemon=True,
+                                        args=(image_listener, images, short, args, report["images"])))
+    if results_listener:
+        workers.append(threading.Thread(target=read_results, daemon=True,
+                                        args=(results_listener, args, report["results"])))
+    for w in workers:
+        w.start()
+    deadline = time.monotonic() + args.timeout if args.timeout > 0 else None
+    for w in workers:
+        w.join(None if deadline is None else max(0.0, deadline - time.monotonic()))
+        if w.is_alive():
+            report["timed_out"] = True
+            break
+    # The workers may still be changing the report when the time ran out.
+    write_json(args.report, json.loads(json.dumps(report)))
+    if report["timed_out"]:
+        print("image_client: timed out", file=sys.stderr)
+        sys.stdout.flush()
+        os._exit(3)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
