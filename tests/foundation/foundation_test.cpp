@@ -34,6 +34,20 @@ void copy_shipped_index(const TempDir& dir) {
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
 }
 
+// An index with every map empty, in the order of the shipped schema.
+std::string empty_index() {
+    std::string index = "{\"label\": \"platform_simulator default configuration\"";
+    for (const char* map :
+         {"cores", "compiled_cores", "msa_fifos", "processor_fifo_adapters", "reserved_map_5", "processor_fifos",
+          "modules", "address_ranges", "processor_memories", "reserved_map_10", "processor_debugging",
+          "cpu_caches", "reserved_map_13", "reserved_map_14", "reserved_map_15", "reset_managers",
+          "monitoring_engines", "reserved_map_18", "interconnect_monitoring", "reserved_map_20",
+          "reserved_map_21", "reserved_map_22"}) {
+        index += std::string(", \"") + map + "\": {}";
+    }
+    return index + "}";
+}
+
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -103,10 +117,10 @@ TEST(ConfigIndex, MissingDataFileEndsWithExit2) {
         << r.out;
 }
 
-TEST(ConfigIndex, ShippedConfigurationRunsEmptyPlatform) {
+TEST(ConfigIndex, DriverWithoutPlatformEndsByStarvation) {
     TempDir dir;
     copy_shipped_index(dir);
-    ProcessResult r = run_in(dir, PLATFORM_SIMULATOR, {});
+    ProcessResult r = run_probe(dir, {"driver_without_platform"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0);
     // Starvation under the run-to-time policy advances to the end of the requested period; the wall clock may
@@ -121,6 +135,7 @@ TEST(ConfigIndex, ShippedConfigurationRunsEmptyPlatform) {
 TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     TempDir dir;
     copy_shipped_index(dir);
+    dir.write("configfiles.json", empty_index());
     std::string index = dir.read("configfiles.json");
     const std::string empty_modules = "\"modules\": {}";
     ASSERT_NE(index.find(empty_modules), std::string::npos);
