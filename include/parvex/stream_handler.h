@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "include/parvex/tlm_transport.h"
+
+namespace parvex {
+
+// Turns the connection's two streams into four blocking operations. A message to send is written at once on
+// the caller's thread when no other message is on its way, else queued for the writer thread, which sends
+// queued messages one by one; a reader thread decodes every incoming message at once and queues it by kind,
+// so a request nobody has asked for yet never holds back the answer a caller is waiting for (and the
+// reverse).
+//
+// Answers are matched to the simulator's own requests in order: each response must carry the tag of the
+// oldest request sent and not yet answered. A response with another tag, or with no request open, is a
+// protocol error that stops the link.
+class stream_handler {
+public:
+    // How long read_response waits for an answer by default.
+    static constexpr std::chrono::milliseconds kDefaultAnswerTimeout{10000};
+    // Requests the peer may have sent and nobody has taken yet; the peer sends its next request only after it
+    // has the answer to the last, so more is a protocol error (and a bound on what it can make us store).
+    static constexpr std::size_t kMaxQueuedRequests = 64;
+
+    stream_handler(bool start_threads, std::istream& in, std::ostream& out, bool exit_on_read_error);
+    // Stops and joins both threads. Queued outgoing messages are dropped unsent.
+    virtual ~stream_handler();
+
+    stream_handler(const stream_handler&) = delete;
+    stream_handler& operator=(const stream_handler&) = delete;
+
+    // Send a message: written at once when the link is idle, else queued; a failed write stops the link.
+    virtual void send_request(const tlm_request& request);
+    virtual void send_response(const tlm_response& response);
+    // True with the next request of the peer; false when the handler is or becomes stopped (the record is
+    // then left as it was).
+    virtual bool read_request(tlm_request& request);
+    // True with the answer to the oldest request sent and not yet answered. False, with the record left as it
+    // was, when the handler is or becomes stopped or no answer came within the answer timeout; a late answer
+    // to a request given up on this way is dropped when it comes.
+    virtual bool read_response(tlm_response& response);
+
+    // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)
+    // is shut down so that a blocked receive returns, and both threads are joined. No restart.
+    void stop();
+    bool running() const { return m_running; }
+    void set_answer_timeout(std::chrono::milliseconds timeout);
+    // Why the link stopped by itself (decode, protocol or send error); empty while running, after stop() and
+    // after the peer closed the connection between two messages.
+    std::string stop_reason() const;
+
+    void marshal(const tlm_transport& message);
+    void unmarshal(tlm_transport& message);
+
+private:
+    struct outstanding_request {
+        uint32_t tag;
+        bool abandoned;  // its caller gave up waiting; the answer is dropped when it comes
+    };
+
+    void stream_writer();
+    void stream_reader();
+    // Writes on the calling thread when nothing else is being written or waits to be, else queues for the
+    // writer thread; messages leave in the order they were queued.
+    void queue_outgoing(tlm_transport&& message);
+    // Marshals one message; a failure stops the link.
+    bool write_message(const tlm_transport& message);
+    void take_request(tlm_request&& request);
+    void take_response(tlm_response&& response);
+    // Stops the link from inside (threads) or outside; prints `reason` when it is not empty.
+    void halt(const std::string& reason);
+    void wake_all();
+    void join_threads();
+
+    std::istream& m_in;
+    std::ostream& m_out;
+    std::atomic<bool> m_running;
+    const bool m_exit_on_read_error;
+
+    std::mutex m_request_mutex;
+    std::condition_variable m_request_cv;
+    std::deque<tlm_request> m_requests;
+    std::atomic<std::size_t> m_requests_ready{
+        0};  // size of m_requests, for waiters that look without the lock
+
+    std::mutex m_response_mutex;
+    std::condition_variable m_response_cv;
+    std::deque<tlm_response> m_responses;
+    std::atomic<std::size_t> m_responses_ready{0};
+    std::deque<outstanding_request> m_outstanding;
+    std::chrono::milliseconds m_answer_timeout;
+
+    std::mutex m_outgoing_mutex;
+    std::condition_variable m_outgoing_cv;
+    std::deque<tlm_transport> m_outgoing;
+    bool m_writing = false;  // a thread is writing a message
+
+    mutable std::mutex m_reason_mutex;
+    std::string m_stop_reason;
+
+    std::mutex m_join_mutex;
+    std::thread m_writer;
+    std::thread m_reader;
+};
+
+}  // namespace parvex

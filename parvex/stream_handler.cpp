@@ -1,0 +1,289 @@
+#include "include/parvex/stream_handler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+#include "include/parvex/avro_marshaller.h"
+#include "include/parvex/int_bytes.h"
+#include "include/parvex/stream_provider.h"
+
+namespace parvex {
+
+namespace {
+
+// Before a waiter sleeps it stays runnable for a short while, yielding its processor on every turn. A thread
+// woken on another, idle processor starts tens of microseconds late on a virtual host, longer than a whole
+// loopback round trip; a waiter that stays runnable needs no such wake-up, and yielding lets the peer that
+// this thread's last send woke run here at once (a busy spin would keep it off this processor).
+template <typename Ready>
+void yield_briefly(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+}  // namespace
+
+stream_handler::stream_handler(bool start_threads, std::istream& in, std::ostream& out,
+                               bool exit_on_read_error)
+    : m_in(in),
+      m_out(out),
+      m_running(start_threads),
+      m_exit_on_read_error(exit_on_read_error),
+      m_answer_timeout(kDefaultAnswerTimeout) {
+    if (start_threads) {
+        m_writer = std::thread(&stream_handler::stream_writer, this);
+        m_reader = std::thread(&stream_handler::stream_reader, this);
+    }
+}
+
+stream_handler::~stream_handler() { stop(); }
+
+void stream_handler::send_request(const tlm_request& request) {
+    {
+        std::lock_guard<std::mutex> lock(m_response_mutex);
+        m_outstanding.push_back({bytes_to_int<uint32_t>(request.tag), false});
+    }
+    tlm_transport message;
+    message.message.set_tlm_request(request);
+    queue_outgoing(std::move(message));
+}
+
+void stream_handler::send_response(const tlm_response& response) {
+    tlm_transport message;
+    message.message.set_tlm_response(response);
+    queue_outgoing(std::move(message));
+}
+
+void stream_handler::queue_outgoing(tlm_transport&& message) {
+    std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+    if (!m_writing && m_outgoing.empty() && m_running) {
+        // Nothing else is being written: write on this thread and save the writer's wake-up.
+        m_writing = true;
+        lock.unlock();
+        const bool written = write_message(message);
+        lock.lock();
+        m_writing = false;
+        const bool more = !m_outgoing.empty();
+        lock.unlock();
+        if (more && written) m_outgoing_cv.notify_one();
+        return;
+    }
+    m_outgoing.push_back(std::move(message));
+    lock.unlock();
+    m_outgoing_cv.notify_one();
+}
+
+bool stream_handler::write_message(const tlm_transport& message) {
+    try {
+        marshal(message);
+    } catch (const std::exception& e) {
+        halt(std::string("could not encode a message: ") + e.what());
+        return false;
+    }
+    if (!m_out) {
+        std::string detail = "the connection failed";
+        if (auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_out.rdbuf())) {
+            detail = socket->error().message();
+        }
+        halt("could not send a message: " + detail);
+        return false;
+    }
+    return true;
+}
+
+bool stream_handler::read_request(tlm_request& request) {
+    if (!m_running) return false;
+    yield_briefly([this] { return m_requests_ready.load(std::memory_order_acquire) > 0 || !m_running; });
+    std::unique_lock<std::mutex> lock(m_request_mutex);
+    m_request_cv.wait(lock, [this] { return !m_requests.empty() || !m_running; });
+    if (!m_running) return false;
+    request = std::move(m_requests.front());
+    m_requests.pop_front();
+    m_requests_ready.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool stream_handler::read_response(tlm_response& response) {
+    if (!m_running) return false;
+    yield_briefly([this] { return m_responses_ready.load(std::memory_order_acquire) > 0 || !m_running; });
+    std::unique_lock<std::mutex> lock(m_response_mutex);
+    const bool ready =
+        m_response_cv.wait_for(lock, m_answer_timeout, [this] { return !m_responses.empty() || !m_running; });
+    if (!m_running) return false;
+    if (ready) {
+        response = std::move(m_responses.front());
+        m_responses.pop_front();
+        m_responses_ready.fetch_sub(1, std::memory_order_relaxed);
+        return true;
+    }
+    // Callers are one at a time, so the oldest request still awaited is this caller's.
+    for (outstanding_request& entry : m_outstanding) {
+        if (!entry.abandoned) {
+            entry.abandoned = true;
+            std::printf("WARNING: QEMU did not answer the request with tag %u within %lld ms\n", entry.tag,
+                        static_cast<long long>(m_answer_timeout.count()));
+            std::fflush(stdout);
+            break;
+        }
+    }
+    return false;
+}
+
+void stream_handler::set_answer_timeout(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> lock(m_response_mutex);
+    m_answer_timeout = timeout;
+}
+
+std::string stream_handler::stop_reason() const {
+    std::lock_guard<std::mutex> lock(m_reason_mutex);
+    return m_stop_reason;
+}
+
+void stream_handler::marshal(const tlm_transport& message) {
+    avro_marshaller<tlm_transport>().marshal(message, m_out);
+}
+
+void stream_handler::unmarshal(tlm_transport& message) {
+    avro_marshaller<tlm_transport>().unmarshal(message, m_in);
+}
+
+void stream_handler::stream_writer() {
+    for (;;) {
+        tlm_transport message;
+        {
+            std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+            m_outgoing_cv.wait(lock, [this] { return (!m_outgoing.empty() && !m_writing) || !m_running; });
+            if (!m_running) return;
+            message = std::move(m_outgoing.front());
+            m_outgoing.pop_front();
+            m_writing = true;
+        }
+        const bool written = write_message(message);
+        {
+            std::lock_guard<std::mutex> lock(m_outgoing_mutex);
+            m_writing = false;
+        }
+        if (!written) return;
+    }
+}
+
+void stream_handler::stream_reader() {
+    using traits = std::istream::traits_type;
+    bool read_failed = false;
+    while (m_running) {
+        // The peer closing between two messages ends the link quietly; inside a message it is an error.
+        if (traits::eq_int_type(m_in.rdbuf()->sgetc(), traits::eof())) {
+            read_failed = m_running;
+            std::string reason;
+            auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_in.rdbuf());
+            if (socket && socket->error() && socket->error() != boost::asio::error::eof) {
+                reason = "the connection failed: " + socket->error().message();
+            }
+            halt(m_running ? reason : std::string());
+            break;
+        }
+        tlm_transport message;
+        try {
+            unmarshal(message);
+        } catch (const std::exception& e) {
+            read_failed = m_running;
+            halt(m_running ? std::string("could not read a message: ") + e.what() : std::string());
+            break;
+        }
+        if (const tlm_response* response = message.message.response_ptr()) {
+            take_response(tlm_response(*response));
+        } else {
+            take_request(tlm_request(*message.message.request_ptr()));
+        }
+    }
+    if (read_failed && m_exit_on_read_error) std::exit(0);
+}
+
+void stream_handler::take_request(tlm_request&& request) {
+    {
+        std::unique_lock<std::mutex> lock(m_request_mutex);
+        if (m_requests.size() < kMaxQueuedRequests) {
+            m_requests.push_back(std::move(request));
+            m_requests_ready.fetch_add(1, std::memory_order_release);
+            lock.unlock();
+            m_request_cv.notify_one();
+            return;
+        }
+    }
+    halt("QEMU sent more than " + std::to_string(kMaxQueuedRequests) +
+         " requests without waiting for answers");
+}
+
+void stream_handler::take_response(tlm_response&& response) {
+    const uint32_t tag = bytes_to_int<uint32_t>(response.tag);
+    std::string error;
+    bool delivered = false;
+    {
+        std::lock_guard<std::mutex> lock(m_response_mutex);
+        // A request given up on may never be answered: an answer with another tag passes it by.
+        while (!m_outstanding.empty() && m_outstanding.front().abandoned &&
+               m_outstanding.front().tag != tag) {
+            m_outstanding.pop_front();
+        }
+        if (m_outstanding.empty()) {
+            error = "QEMU sent a response with tag " + std::to_string(tag) + " while no request was open";
+        } else {
+            const outstanding_request answered = m_outstanding.front();
+            m_outstanding.pop_front();
+            if (answered.tag != tag) {
+                error = "QEMU sent a response with tag " + std::to_string(tag) + " to the request with tag " +
+                        std::to_string(answered.tag);
+            } else if (!answered.abandoned) {
+                m_responses.push_back(std::move(response));
+                m_responses_ready.fetch_add(1, std::memory_order_release);
+                delivered = true;
+            }
+        }
+    }
+    if (delivered) m_response_cv.notify_one();
+    if (!error.empty()) halt(error);
+}
+
+void stream_handler::halt(const std::string& reason) {
+    const bool was_running = m_running.exchange(false);
+    if (was_running && !reason.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_reason_mutex);
+            m_stop_reason = reason;
+        }
+        std::printf("ERROR: transport to QEMU stopped: %s\n", reason.c_str());
+        std::fflush(stdout);
+    }
+    // The peer must notice, and a thread blocked on the socket must return.
+    if (auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_in.rdbuf()))
+        socket->shutdown_connection();
+    wake_all();
+}
+
+// Each flag change is published under the queue's mutex, so a waiter between its check and its wait cannot
+// miss the wake-up.
+void stream_handler::wake_all() {
+    { std::lock_guard<std::mutex> lock(m_request_mutex); }
+    m_request_cv.notify_all();
+    { std::lock_guard<std::mutex> lock(m_response_mutex); }
+    m_response_cv.notify_all();
+    { std::lock_guard<std::mutex> lock(m_outgoing_mutex); }
+    m_outgoing_cv.notify_all();
+}
+
+void stream_handler::stop() {
+    halt("");
+    join_threads();
+}
+
+void stream_handler::join_threads() {
+    std::lock_guard<std::mutex> lock(m_join_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (std::thread* t : {&m_writer, &m_reader}) {
+        if (t->joinable() && t->get_id() != self) t->join();
+    }
+}
+
+}  // namespace parvex

@@ -1,0 +1,213 @@
+// Wire records: byte layout against literal bytes, encoder bound checks, decoder rejections.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "avro/exception.h"
+#include "include/parvex/avro_marshaller.h"
+#include "include/parvex/tlm_transport.h"
+#include "tests/transport/transport_test_util.h"
+
+using parvex::TLM_COMMAND;
+using parvex::TLM_STATUS;
+using parvex::tlm_transport;
+using transport_test::describe;
+using transport_test::hex;
+using transport_test::make_request;
+using transport_test::make_response;
+using transport_test::marshal_to_string;
+using transport_test::to_hex;
+using transport_test::wrap;
+
+namespace {
+
+const char* const kReadRequest =
+    "00 | 00 | 00 00 00 A4 00 00 00 00 | 00 | 08 00 00 00 00 | 00 00 00 00 00 00 00 00 | "
+    "07 00 00 00";
+const char* const kReadAnswer = "02 | 00 | 08 78 56 34 12 | 00 00 00 00 00 00 00 00 | 07 00 00 00";
+const char* const kZeros8 = "00 00 00 00 00 00 00 00";
+
+std::vector<uint8_t> filled(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 1);
+    return v;
+}
+
+std::string bytes_of(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+tlm_transport unmarshal_from(const std::string& bytes) {
+    std::istringstream in(bytes);
+    tlm_transport t;
+    parvex::avro_marshaller<tlm_transport>().unmarshal(t, in);
+    return t;
+}
+
+}  // namespace
+
+TEST(TransportCodec, LayoutAgainstLiteralBytes) {
+    struct Case {
+        const char* name;
+        tlm_transport message;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> data63 = filled(63), data64 = filled(64), data100 = filled(100);
+    const std::string request_head = "00 00 | 00 00 00 10 00 00 00 00 | 00";
+    const std::string tail = std::string("| ") + kZeros8 + " | 07 00 00 00";
+    auto with_data = [&](const std::string& length, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> v = hex(request_head + length);
+        v.insert(v.end(), data.begin(), data.end());
+        std::vector<uint8_t> t = hex(tail);
+        v.insert(v.end(), t.begin(), t.end());
+        return v;
+    };
+    const Case cases[] = {
+        {"read request (worked example)",
+         wrap(make_request(TLM_COMMAND::READ, 0xA4000000, {}, {0, 0, 0, 0}, 7)), hex(kReadRequest)},
+        {"its answer (worked example)", wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 7)),
+         hex(kReadAnswer)},
+        {"write with byte enables",
+         wrap(make_request(TLM_COMMAND::WRITE, 0x10000000, {0xFF, 0x00}, {0x01, 0x02}, 0)),
+         hex(std::string("00 02 | 00 00 00 10 00 00 00 00 | 04 FF 00 | 04 01 02 | ") + kZeros8 +
+             " | 00 00 00 00")},
+        {"empty byte enables and empty data", wrap(make_request(TLM_COMMAND::READ, 0, {}, {}, 0)),
+         hex(std::string("00 00 | ") + kZeros8 + " | 00 | 00 | " + kZeros8 + " | 00 00 00 00")},
+        {"error answer without data", wrap(make_response(TLM_STATUS::ERROR, {}, 0x12345678)),
+         hex(std::string("02 02 00 | ") + kZeros8 + " | 78 56 34 12")},
+        {"address and tag byte order",
+         wrap(make_request(TLM_COMMAND::READ, 0x0102030405060708ull, {}, {}, 0xFFFFFFFEu)),
+         hex(std::string("00 00 | 08 07 06 05 04 03 02 01 | 00 | 00 | ") + kZeros8 + " | FE FF FF FF")},
+        {"63 data bytes: one length byte", wrap(make_request(TLM_COMMAND::READ, 0x10000000, {}, data63, 7)),
+         with_data("7E", data63)},
+        {"64 data bytes: two length bytes", wrap(make_request(TLM_COMMAND::READ, 0x10000000, {}, data64, 7)),
+         with_data("80 01", data64)},
+        {"100 data bytes", wrap(make_request(TLM_COMMAND::READ, 0x10000000, {}, data100, 7)),
+         with_data("C8 01", data100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_hex(marshal_to_string(c.message)), to_hex(c.bytes)) << c.name;
+        EXPECT_EQ(describe(unmarshal_from(bytes_of(c.bytes))), describe(c.message)) << c.name;
+    }
+}
+
+// Whatever the reserved field holds on the wire is read and ignored by the receiver's logic; the decoder
+// keeps it so a record round-trips.
+TEST(TransportCodec, ReservedBytesMayHoldAnything) {
+    const std::string bytes = bytes_of(hex("02 00 00 | 01 02 03 04 05 06 07 08 | 05 00 00 00"));
+    const tlm_transport t = unmarshal_from(bytes);
+    const parvex::tlm_response r = t.message.get_tlm_response();
+    EXPECT_EQ(r.tag[0], 5);
+    EXPECT_EQ(r.reserved[7], 8);
+}
+
+TEST(TransportCodec, EnumEncodeBounds) {
+    struct Case {
+        tlm_transport message;
+        const char* what;
+    };
+    const Case cases[] = {
+        {wrap(make_request(static_cast<TLM_COMMAND>(2), 0, {}, {}, 0)),
+         "enum value 2 is out of bound for parvex::TLM_COMMAND and cannot be encoded"},
+        {wrap(make_request(static_cast<TLM_COMMAND>(-1), 0, {}, {}, 0)),
+         "enum value -1 is out of bound for parvex::TLM_COMMAND and cannot be encoded"},
+        {wrap(make_response(static_cast<TLM_STATUS>(7), {}, 0)),
+         "enum value 7 is out of bound for parvex::TLM_STATUS and cannot be encoded"},
+    };
+    for (const Case& c : cases) {
+        try {
+            marshal_to_string(c.message);
+            ADD_FAILURE() << "no error for " << c.what;
+        } catch (const avro::Exception& e) {
+            EXPECT_STREQ(e.what(), c.what);
+        }
+    }
+}
+
+TEST(TransportCodec, UnionBranchAccess) {
+    parvex::_tlm_transport_avsc_Union__0__ u;
+    EXPECT_EQ(u.idx(), 0u);
+    const parvex::tlm_request zero = u.get_tlm_request();
+    EXPECT_EQ(zero.command, TLM_COMMAND::READ);
+    EXPECT_TRUE(zero.data.empty() && zero.byte_enable.empty());
+    EXPECT_EQ(zero.tag, (std::array<uint8_t, 4>{}));
+    try {
+        u.get_tlm_response();
+        ADD_FAILURE() << "response of a request union";
+    } catch (const avro::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid type for union");
+    }
+    u.set_tlm_response(make_response(TLM_STATUS::ERROR, {1}, 3));
+    EXPECT_EQ(u.idx(), 1u);
+    EXPECT_THROW(u.get_tlm_request(), avro::Exception);
+    // A copy is deep: changing the copy leaves the original.
+    parvex::_tlm_transport_avsc_Union__0__ copy = u;
+    copy.set_tlm_response(make_response(TLM_STATUS::OK, {2}, 4));
+    EXPECT_EQ(u.get_tlm_response().data, std::vector<uint8_t>{1});
+}
+
+// Each rejected input leaves the record as it was.
+TEST(TransportCodec, DecoderRejections) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string what;  // empty: the Avro layer's own text (checked to be an avro::Exception only)
+    };
+    const std::string request = bytes_of(hex(kReadRequest));
+    const std::string two_gib =
+        bytes_of(hex("00 00 | 00 00 00 00 00 00 00 00 | 00 | 80 80 80 80 10 | 01 02 03"));
+    std::vector<Case> cases = {
+        {"union index 2", bytes_of(hex("04")) + request.substr(1), "Union index too big"},
+        {"union index -1", bytes_of(hex("01")) + request.substr(1), "Union index too big"},
+        {"command position 2", bytes_of(hex("00 04")) + request.substr(2),
+         "enum value 2 is out of bound for parvex::TLM_COMMAND and cannot be decoded"},
+        {"command position -1", bytes_of(hex("00 01")) + request.substr(2),
+         "enum value 18446744073709551615 is out of bound for parvex::TLM_COMMAND and cannot be decoded"},
+        {"status position 2", bytes_of(hex(std::string("02 04 00 | ") + kZeros8 + " | 00 00 00 00")),
+         "enum value 2 is out of bound for parvex::TLM_STATUS and cannot be decoded"},
+        {"negative data length", bytes_of(hex("02 00 01 | 00 00")), "Invalid bytes length -1"},
+        {"negative byte-enable length", bytes_of(hex("00 00 | 00 00 00 00 00 00 00 00 | 03")),
+         "Invalid bytes length -2"},
+        {"2 GiB data length", two_gib, "Bytes length 2147483648 exceeds the limit of 4194304"},
+        {"one byte over the limit", bytes_of(hex("02 00 82 80 80 04")),
+         "Bytes length 4194305 exceeds the limit of 4194304"},
+        {"over-long varint", bytes_of(hex("80 80 80 80 80 80 80 80 80 80 01")), ""},
+    };
+    // Every proper prefix of a valid message ends in the middle of it.
+    for (const std::string& whole : {request, bytes_of(hex(kReadAnswer))}) {
+        for (size_t n = 0; n < whole.size(); ++n) {
+            cases.push_back({"prefix", whole.substr(0, n), ""});
+        }
+    }
+    for (const Case& c : cases) {
+        tlm_transport t = wrap(make_response(TLM_STATUS::ERROR, {9, 9}, 42));
+        const std::string before = describe(t);
+        std::istringstream in(c.bytes);
+        try {
+            parvex::avro_marshaller<tlm_transport>().unmarshal(t, in);
+            ADD_FAILURE() << c.name << ": accepted " << to_hex(c.bytes);
+        } catch (const avro::Exception& e) {
+            if (!c.what.empty()) EXPECT_EQ(std::string(e.what()), c.what) << c.name;
+        }
+        EXPECT_EQ(describe(t), before) << c.name << " (" << to_hex(c.bytes) << ")";
+    }
+}
+
+// Back-to-back messages on one stream: each unmarshal takes exactly its own bytes.
+TEST(TransportCodec, BackToBackOnOneStream) {
+    const tlm_transport first = wrap(make_request(TLM_COMMAND::WRITE, 0x10000000, {}, filled(100), 0));
+    const tlm_transport second = wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 7));
+    std::stringstream stream;
+    parvex::avro_marshaller<tlm_transport> m;
+    m.marshal(first, stream);
+    m.marshal(second, stream);
+    stream << "tail";
+    tlm_transport a, b;
+    m.unmarshal(a, stream);
+    m.unmarshal(b, stream);
+    EXPECT_EQ(describe(a), describe(first));
+    EXPECT_EQ(describe(b), describe(second));
+    std::string rest;
+    stream >> rest;
+    EXPECT_EQ(rest, "tail");
+}

@@ -1,0 +1,127 @@
+// Codec driver for the python3-avro cross-check.
+//   transport_codec_tool decode IN OUT   decode the back-to-back messages of IN, print one JSON description
+//   per
+//                                        line, and write them re-encoded to OUT
+//   transport_codec_tool encode IN OUT   encode the JSON descriptions of IN (one per line) to OUT
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "include/parvex/avro_marshaller.h"
+#include "include/parvex/tlm_transport.h"
+
+namespace {
+
+std::string hex_of(const uint8_t* p, size_t n) {
+    static const char* const digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+template <typename C>
+std::string hex_of(const C& c) {
+    return hex_of(c.data(), c.size());
+}
+
+std::vector<uint8_t> bytes_of(const std::string& hex) {
+    std::vector<uint8_t> v;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        v.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return v;
+}
+
+template <size_t N>
+std::array<uint8_t, N> fixed_of(const std::string& hex) {
+    const std::vector<uint8_t> v = bytes_of(hex);
+    if (v.size() != N)
+        throw std::runtime_error("fixed field of " + std::to_string(N) + " bytes expected: " + hex);
+    std::array<uint8_t, N> a{};
+    std::copy(v.begin(), v.end(), a.begin());
+    return a;
+}
+
+nlohmann::json describe(const parvex::tlm_transport& t) {
+    if (const parvex::tlm_request* r = t.message.request_ptr()) {
+        return {{"kind", "request"},
+                {"command", r->command == parvex::TLM_COMMAND::WRITE ? "WRITE" : "READ"},
+                {"address", hex_of(r->address)},
+                {"byte_enable", hex_of(r->byte_enable)},
+                {"data", hex_of(r->data)},
+                {"reserved", hex_of(r->reserved)},
+                {"tag", hex_of(r->tag)}};
+    }
+    const parvex::tlm_response& r = *t.message.response_ptr();
+    return {{"kind", "response"},
+            {"status", r.status == parvex::TLM_STATUS::ERROR ? "ERROR" : "OK"},
+            {"data", hex_of(r.data)},
+            {"reserved", hex_of(r.reserved)},
+            {"tag", hex_of(r.tag)}};
+}
+
+parvex::tlm_transport from_description(const nlohmann::json& j) {
+    parvex::tlm_transport t;
+    if (j.at("kind") == "request") {
+        parvex::tlm_request r{};
+        r.command = j.at("command") == "WRITE" ? parvex::TLM_COMMAND::WRITE : parvex::TLM_COMMAND::READ;
+        r.address = fixed_of<8>(j.at("address"));
+        r.byte_enable = bytes_of(j.at("byte_enable"));
+        r.data = bytes_of(j.at("data"));
+        r.reserved = fixed_of<8>(j.at("reserved"));
+        r.tag = fixed_of<4>(j.at("tag"));
+        t.message.set_tlm_request(r);
+    } else {
+        parvex::tlm_response r{};
+        r.status = j.at("status") == "ERROR" ? parvex::TLM_STATUS::ERROR : parvex::TLM_STATUS::OK;
+        r.data = bytes_of(j.at("data"));
+        r.reserved = fixed_of<8>(j.at("reserved"));
+        r.tag = fixed_of<4>(j.at("tag"));
+        t.message.set_tlm_response(r);
+    }
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: transport_codec_tool decode|encode IN OUT\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    std::ifstream in(argv[2], std::ios::binary);
+    std::ofstream out(argv[3], std::ios::binary);
+    if (!in || !out) {
+        std::cerr << "cannot open the files\n";
+        return 2;
+    }
+    parvex::avro_marshaller<parvex::tlm_transport> m;
+    try {
+        if (mode == "decode") {
+            while (in.peek() != std::char_traits<char>::eof()) {
+                parvex::tlm_transport t;
+                m.unmarshal(t, in);
+                std::cout << describe(t).dump() << "\n";
+                m.marshal(t, out);
+            }
+        } else if (mode == "encode") {
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty()) m.marshal(from_description(nlohmann::json::parse(line)), out);
+            }
+        } else {
+            std::cerr << "unknown mode " << mode << "\n";
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "transport_codec_tool: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

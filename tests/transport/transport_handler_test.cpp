@@ -1,0 +1,247 @@
+// The stream handler over a real loopback connection, with the test playing the peer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "include/parvex/int_bytes.h"
+#include "include/parvex/stream_handler.h"
+#include "tests/transport/transport_test_util.h"
+
+using parvex::stream_handler;
+using parvex::TLM_COMMAND;
+using parvex::tlm_request;
+using parvex::tlm_response;
+using parvex::TLM_STATUS;
+using parvex::tlm_transport;
+using transport_test::loopback_link;
+using transport_test::make_request;
+using transport_test::make_response;
+using transport_test::marshal_to_string;
+using transport_test::wrap;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+uint32_t tag_of(const tlm_request& r) { return parvex::bytes_to_int<uint32_t>(r.tag); }
+uint32_t tag_of(const tlm_response& r) { return parvex::bytes_to_int<uint32_t>(r.tag); }
+
+struct handler_link {
+    loopback_link link;
+    stream_handler handler{true, link.provider->input_stream, link.provider->output_stream, false};
+
+    // The request the handler sent, as the peer receives it.
+    tlm_request peer_receives_request() {
+        tlm_transport t;
+        EXPECT_TRUE(link.peer->receive(t)) << "nothing sent";
+        return t.message.idx() == 0 ? t.message.get_tlm_request() : tlm_request{};
+    }
+
+    // Waits until the handler's reader has ended (it stops the link by itself).
+    bool wait_stopped(std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+        const auto deadline = clock_type::now() + bound;
+        while (handler.running() && clock_type::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !handler.running();
+    }
+};
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+}  // namespace
+
+// A peer request that nobody has taken yet does not hold back the answer a caller waits for, nor the other
+// way round.
+TEST(StreamHandler, UnclaimedRequestDoesNotHoldBackTheAnswer) {
+    handler_link h;
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0x10000000, {}, {0, 0, 0, 0}, 0));
+    EXPECT_EQ(tag_of(h.peer_receives_request()), 0u);
+    // The peer sends a request of its own first, then answers.
+    h.link.peer->send(wrap(make_request(TLM_COMMAND::READ, 0, {}, {1, 2, 3, 4, 5, 6, 7, 8}, 2)));
+    h.link.peer->send(wrap(make_request(TLM_COMMAND::WRITE, 0, {}, {9}, 6)));
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0xEF, 0xBE, 0xAD, 0xDE}, 0)));
+    tlm_response answer;
+    ASSERT_TRUE(h.handler.read_response(answer));
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEF, 0xBE, 0xAD, 0xDE}));
+    // The requests wait, in order of arrival.
+    tlm_request first, second;
+    ASSERT_TRUE(h.handler.read_request(first));
+    ASSERT_TRUE(h.handler.read_request(second));
+    EXPECT_EQ(tag_of(first), 2u);
+    EXPECT_EQ(tag_of(second), 6u);
+    // A response the handler sends reaches the peer.
+    h.handler.send_response(make_response(TLM_STATUS::ERROR, {1}, 2));
+    tlm_transport t;
+    ASSERT_TRUE(h.link.peer->receive(t));
+    EXPECT_EQ(tag_of(t.message.get_tlm_response()), 2u);
+    EXPECT_EQ(t.message.get_tlm_response().status, TLM_STATUS::ERROR);
+}
+
+// A response must answer the oldest open request: another tag, or none open, stops the link.
+TEST(StreamHandler, ResponseThatAnswersNothingStopsTheLink) {
+    struct Case {
+        const char* name;
+        bool send_first;
+        uint32_t answer_tag;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong tag", true, 9, "QEMU sent a response with tag 9 to the request with tag 5"},
+        {"nothing open", false, 3, "QEMU sent a response with tag 3 while no request was open"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        {
+            handler_link h;
+            if (c.send_first) {
+                h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 5));
+                h.peer_receives_request();
+            }
+            h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0}, c.answer_tag)));
+            tlm_response answer = make_response(TLM_STATUS::ERROR, {7, 7}, 77);
+            EXPECT_FALSE(h.handler.read_response(answer)) << c.name;
+            EXPECT_TRUE(h.wait_stopped()) << c.name;
+            EXPECT_EQ(answer.data, (std::vector<uint8_t>{7, 7})) << c.name << ": record changed";
+            EXPECT_EQ(h.handler.stop_reason(), c.reason) << c.name;
+            // The peer sees the link end.
+            tlm_transport t;
+            EXPECT_FALSE(h.link.peer->receive(t)) << c.name;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("ERROR: transport to QEMU stopped: ") + c.reason + "\n")
+            << c.name;
+    }
+}
+
+// A wait for an answer is bounded; the link lives on, a late answer is dropped and the next exchange works,
+// whether the late answer comes or never does.
+TEST(StreamHandler, AnswerTimeoutGivesUpAndTheLinkGoesOn) {
+    for (bool late_answer_comes : {true, false}) {
+        testing::internal::CaptureStdout();
+        handler_link h;
+        h.handler.set_answer_timeout(std::chrono::milliseconds(100));
+        h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
+        h.peer_receives_request();
+        const auto start = clock_type::now();
+        tlm_response answer;
+        EXPECT_FALSE(h.handler.read_response(answer));
+        const double waited = seconds_since(start);
+        EXPECT_GE(waited, 0.09);
+        EXPECT_LT(waited, 2.0);
+        EXPECT_TRUE(h.handler.running());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "WARNING: QEMU did not answer the request with tag 7 within 100 ms\n");
+
+        h.handler.set_answer_timeout(std::chrono::milliseconds(5000));
+        if (late_answer_comes) h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11}, 7)));
+        h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 0));
+        h.peer_receives_request();
+        h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x22}, 0)));
+        ASSERT_TRUE(h.handler.read_response(answer)) << late_answer_comes;
+        EXPECT_EQ(answer.data, std::vector<uint8_t>{0x22}) << late_answer_comes;
+        EXPECT_EQ(tag_of(answer), 0u);
+        EXPECT_TRUE(h.handler.running());
+    }
+}
+
+// stop() releases every waiting caller at once, joins both threads, and the record stays as it was.
+TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
+    const int threads_before = transport_test::thread_count();
+    {
+        handler_link h;
+        h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 1));
+        std::atomic<int> returned{0};
+        tlm_request request = make_request(TLM_COMMAND::WRITE, 5, {}, {5}, 5);
+        tlm_response response = make_response(TLM_STATUS::ERROR, {6}, 6);
+        bool got_request = true, got_response = true;
+        std::thread a([&] {
+            got_request = h.handler.read_request(request);
+            ++returned;
+        });
+        std::thread b([&] {
+            got_response = h.handler.read_response(response);
+            ++returned;
+        });
+        h.peer_receives_request();  // both callers are about to wait or waiting
+        const auto start = clock_type::now();
+        h.handler.stop();
+        a.join();
+        b.join();
+        EXPECT_LT(seconds_since(start), 1.0);
+        EXPECT_EQ(returned, 2);
+        EXPECT_FALSE(got_request);
+        EXPECT_FALSE(got_response);
+        EXPECT_EQ(tag_of(request), 5u);
+        EXPECT_EQ(response.data, std::vector<uint8_t>{6});
+        EXPECT_EQ(h.handler.stop_reason(), "");
+        // Stopped: nothing more goes out, and reads return at once.
+        h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 1));
+        EXPECT_FALSE(h.handler.read_request(request));
+        EXPECT_FALSE(h.handler.read_response(response));
+    }
+    EXPECT_EQ(transport_test::thread_count(), threads_before);
+}
+
+TEST(StreamHandler, PeerClosingEndsTheLink) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // sent before the close
+        bool reason_empty;  // a close between messages is no error
+    };
+    const std::string request =
+        marshal_to_string(wrap(make_request(TLM_COMMAND::READ, 0, {}, {1, 2, 3, 4}, 2)));
+    const Case cases[] = {
+        {"between messages", request, true},
+        {"in the middle of a message", request + request.substr(0, 13), false},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        handler_link h;
+        h.link.peer->send_bytes(c.bytes);
+        h.link.peer->close();
+        EXPECT_TRUE(h.wait_stopped()) << c.name;
+        tlm_request got;
+        EXPECT_FALSE(h.handler.read_request(got)) << c.name;
+        tlm_response answer;
+        EXPECT_FALSE(h.handler.read_response(answer)) << c.name;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(h.handler.stop_reason().empty(), c.reason_empty)
+            << c.name << ": " << h.handler.stop_reason();
+        if (!c.reason_empty) {
+            EXPECT_EQ(h.handler.stop_reason().rfind("could not read a message: ", 0), 0u)
+                << h.handler.stop_reason();
+            EXPECT_EQ(out, "ERROR: transport to QEMU stopped: " + h.handler.stop_reason() + "\n");
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+TEST(StreamHandler, PeerFloodingRequestsIsRefused) {
+    testing::internal::CaptureStdout();
+    handler_link h;
+    std::string bytes;
+    const std::string one = marshal_to_string(wrap(make_request(TLM_COMMAND::READ, 0, {}, {0}, 2)));
+    for (size_t i = 0; i <= stream_handler::kMaxQueuedRequests; ++i) bytes += one;
+    h.link.peer->send_bytes(bytes);
+    EXPECT_TRUE(h.wait_stopped());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.handler.stop_reason(), "QEMU sent more than 64 requests without waiting for answers");
+}
+
+TEST(StreamHandler, WithoutThreadsNothingIsRead) {
+    loopback_link link;
+    stream_handler handler(false, link.provider->input_stream, link.provider->output_stream, false);
+    tlm_request request;
+    tlm_response response;
+    const auto start = clock_type::now();
+    EXPECT_FALSE(handler.read_request(request));
+    EXPECT_FALSE(handler.read_response(response));
+    EXPECT_LT(seconds_since(start), 0.5);
+}

@@ -1,0 +1,14 @@
+"""Processor-side stand-in for the simulator's transport peer.
+
+The package speaks the transport's wire protocol from the processor's side with Debian's python3-avro, so
+that the simulator's own codec is checked against a real Avro implementation. Modules:
+
+- wire:   the message schema, encoding and decoding of back-to-back messages, the tag numbers.
+- memory: a sparse byte-addressed memory that serves the simulator's memory reads and writes.
+- peer:   the connection (server or client), the reader thread that answers the simulator at once, the
+          stand-in's own requests (one outstanding at a time), fault knobs and the JSON-lines log.
+- script: the scriptable request list run by the command-line tool.
+
+Code that plays embedded software builds on `Peer`: it registers handlers for the simulator's requests
+(`Peer.set_handler`) and issues its own requests with `Peer.request` and the helpers beside it.
+"""
