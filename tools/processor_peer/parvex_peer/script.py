@@ -11,7 +11,9 @@ A script is a JSON array of steps (or one step per line). Each step is an object
   request       tag, command, address, data, byte_enable (all optional): any request, e.g. an unknown tag
   raw           hex: bytes written to the socket as they are (half messages, garbage)
   close         close the connection
-  wait          tag, count (default 1), timeout: wait for simulator requests with that tag
+  wait          tag, count (default 1), timeout: wait for simulator requests with that tag; with "more": n
+                instead, wait for n more of them than had come when the step began
+  poke          address, data (hex): store bytes into the memory that serves the simulator's bus accesses
   faults        knobs of peer.Faults to set from here on
   sleep         seconds
 
@@ -115,9 +117,14 @@ def run(peer, steps, sleep):
             elif op == "close":
                 peer.close()
             elif op == "wait":
-                if not peer.wait_for(number(step.get("tag")), number(step.get("count"), 1),
-                                     float(step.get("timeout", 10.0))):
+                tag = number(step.get("tag"))
+                count = number(step.get("count"), 1)
+                if "more" in step:
+                    count = peer.received(tag) + number(step.get("more"))
+                if not peer.wait_for(tag, count, float(step.get("timeout", 10.0))):
                     raise StepFailed(f"no request with tag {step.get('tag')} arrived")
+            elif op == "poke":
+                peer.memory.write(number(step.get("address")), hex_bytes(step.get("data")))
             elif op == "faults":
                 peer.faults.update({k: v for k, v in step.items() if k != "op"})
             elif op == "sleep":

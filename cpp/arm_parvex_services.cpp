@@ -1,0 +1,354 @@
+#include "cpp/arm_parvex_services.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/global_stop.h"
+#include "cpp/iss_services.h"
+#include "cpp/monitor_engine.h"
+#include "cpp/tlm_utility.h"
+#include "include/parvex/int_bytes.h"
+#include "include/parvex/tlm2/tlm2_request_converter.h"
+#include "include/parvex/tlm2/tlm2_response_converter.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kTimestampPeriod(50);
+
+// The line mask has one bit per line.
+constexpr std::size_t kMaxIrqLines = 32;
+
+template <std::size_t N>
+std::array<unsigned char, N> little_endian(uint64_t value) {
+    std::array<unsigned char, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<sc_core::sc_in<bool>*> arm_parvex_services::checked_lines(
+    std::vector<sc_core::sc_in<bool>*> lines) {
+    if (lines.size() > kMaxIrqLines) {
+        throw std::invalid_argument("arm_parvex_services: " + std::to_string(lines.size()) +
+                                    " interrupt lines given, at most 32 are supported");
+    }
+    for (sc_core::sc_in<bool>* line : lines) {
+        if (line == nullptr) throw std::invalid_argument("arm_parvex_services: null interrupt line");
+    }
+    return lines;
+}
+
+arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, unsigned int source_id,
+                                         const std::string& host, const std::string& port, bool server,
+                                         std::vector<sc_core::sc_in<bool>*> lines,
+                                         sc_core::sc_port<memory_map_if>* axi_master,
+                                         const std::string& processor_name, interrupt_type irq_policy,
+                                         bool debug, bool verbose)
+    : sc_core::sc_module(name),
+      irq_lines(checked_lines(std::move(lines))),
+      axi_master(axi_master),
+      m_slave_interface(&manager),
+      source_id(source_id),
+      manager(host, port, server, parvexu::TLMU_TAG_COUNT),
+      verbose(verbose),
+      irq_mask(0),
+      irq_policy(irq_policy),
+      cache_event_manager(nullptr),
+      iss(new iss_services(processor_name, verbose)),
+      request_arguments(),
+      start_offset(0),
+      debug(debug),
+      stop_requested(false),
+      published_time(0) {
+    initialize();
+    manager.start();
+
+    SC_THREAD(thread);
+
+    stop_watcher = std::thread(&arm_parvex_services::global_stop_watcher, this);
+    response_thread = std::thread(&arm_parvex_services::response_to_request, this);
+    timestamp_thread = std::thread(&arm_parvex_services::send_timestamp_to_parvexu, this);
+
+    // Not excluded from initialisation: its first run finds no line changed and sends nothing.
+    SC_METHOD(handle_irq);
+    for (sc_core::sc_in<bool>* line : irq_lines) sensitive << *line;
+}
+
+arm_parvex_services::~arm_parvex_services() {
+    kernel_finished();
+    notify_global_stop();
+    if (stop_watcher.joinable()) stop_watcher.join();
+    // The link goes first: a timestamp exchange waiting for a silent peer then returns at once.
+    stop_manager();
+    if (timestamp_thread.joinable()) timestamp_thread.join();
+    if (response_thread.joinable()) response_thread.join();
+}
+
+void arm_parvex_services::initialize() {
+    using serving_function = void (arm_parvex_services::*)();
+    const std::pair<parvexu::TLMuTag, serving_function> served[] = {
+        {parvexu::TLMU_SYNC, &arm_parvex_services::sync},
+        {parvexu::TLMU_BUS_ACCESS, &arm_parvex_services::bus_access},
+        {parvexu::TLMU_WAIT_FOR_CONNECTION, &arm_parvex_services::wait_for_connection},
+        {parvexu::TLMU_SW_EVENT, &arm_parvex_services::monitor_sw_event},
+        {parvexu::TLMU_APPLICATION_START_OFFSET, &arm_parvex_services::set_application_start_offset},
+    };
+    for (const auto& entry : served) {
+        const parvexu::TLMuTag tag = entry.first;
+        const serving_function function = entry.second;
+        manager.register_tag_cb([this, tag](parvex::tlm2_b_transport_arguments&) { add_to_event_queue(tag); },
+                                tag);
+        tag_functions[tag] = [this, function] { (this->*function)(); };
+    }
+}
+
+void arm_parvex_services::attach(monitor_engine* engine) {
+    software_events.set_manager(engine->get_sw_event_monitor_manager());
+    cache_event_manager = engine->get_cache_event_monitor_manager();
+}
+
+// ---- the stop path -------------------------------------------------------------------------------------
+
+void arm_parvex_services::global_stop_watcher() {
+    wait_for_global_stop();
+    stop_requested = true;
+    {
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        done_count.released = true;
+    }
+    done_count.condition.notify_all();
+    event_queue.stop();
+    { std::lock_guard<std::mutex> lock(timestamp_mutex); }
+    timestamp_wakeup.notify_all();
+}
+
+void arm_parvex_services::kernel_finished() {
+    {
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        done_count.in_service = false;
+    }
+    done_count.condition.notify_all();
+}
+
+void arm_parvex_services::stop_manager() {
+    // The handler's stop wakes an exchange that waits for an answer; the connection is closed only under the
+    // manager's mutex, so that no simulator-initiated exchange is writing to it meanwhile.
+    manager.m_handler.stop();
+    std::lock_guard<std::mutex> lock(manager.m_mutex);
+    manager.stop();
+}
+
+// ---- peer requests ---------------------------------------------------------------------------------------
+
+void arm_parvex_services::response_to_request() {
+    request_arguments.payload = &request_payload;
+    try {
+        while (!stop_requested) {
+            if (!manager.response_to_request(request_arguments)) {
+                notify_global_stop();
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        // Only a programming error gets here (an emptied callback slot); the run cannot go on without it.
+        std::printf("ERROR: serving a QEMU request failed: %s\n", e.what());
+        std::fflush(stdout);
+        notify_global_stop();
+    }
+}
+
+void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
+    event_queue.push(tag);
+    std::unique_lock<std::mutex> lock(done_count.mutex);
+    done_count.condition.wait(
+        lock, [this] { return done_count.count > 0 || (done_count.released && !done_count.in_service); });
+    if (done_count.count > 0) {
+        --done_count.count;
+        return;
+    }
+    // Let go by the stop watcher before "thread" took the request: it was never executed, and must not be
+    // answered as if it had been.
+    request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
+}
+
+void arm_parvex_services::publish_time() {
+    published_time = static_cast<int64_t>(sc_core::sc_time_stamp().to_seconds() * 1e9);
+}
+
+void arm_parvex_services::end_service(bool done) {
+    {
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        done_count.in_service = false;
+        if (done) ++done_count.count;
+    }
+    done_count.condition.notify_all();
+}
+
+void arm_parvex_services::thread() {
+    try {
+        while (!stop_requested) {
+            publish_time();
+            const parvexu::TLMuTag tag = event_queue.pop();
+            {
+                std::lock_guard<std::mutex> lock(done_count.mutex);
+                // The stop watcher may have let the response thread go between the pop and here; the request
+                // then belongs to it again.
+                if (done_count.released) break;
+                done_count.in_service = true;
+            }
+            try {
+                tag_functions.at(tag)();
+            } catch (...) {
+                end_service(false);
+                throw;
+            }
+            // Before the answer leaves: a timestamp sent after the peer has its answer carries the new time.
+            publish_time();
+            end_service(true);
+        }
+    } catch (const sc_core::sc_unwind_exception&) {
+        throw;
+    } catch (const blocking_queue_stopped&) {
+    } catch (const sc_core::sc_report&) {
+        // The kernel has displayed it already.
+    } catch (const std::exception& e) {
+        OmbrixPrintError("cpp/arm_parvex_services", __LINE__, name(), "Serving a QEMU request failed: %s\n",
+                         e.what());
+    }
+    sc_core::sc_stop();
+}
+
+bool arm_parvex_services::request_has_data(unsigned int needed, parvexu::TLMuTag tag) {
+    const unsigned int length = request_payload.get_data_length();
+    if (request_payload.get_data_ptr() != nullptr && length >= needed) return true;
+    OmbrixPrintWarning(name(),
+                       "QEMU request with tag %u carries %u data bytes where %u are needed: ignored\n",
+                       static_cast<unsigned>(tag), length, needed);
+    request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
+    return false;
+}
+
+void arm_parvex_services::bus_access() {
+    request_payload.set_dmi_allowed(false);
+    request_payload.set_response_status(tlm::TLM_INCOMPLETE_RESPONSE);
+    tlm_utility::set_source_id(&request_payload, source_id);
+    sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
+    (*axi_master)->access(request_payload, delay);
+    if (request_payload.get_response_status() != tlm::TLM_OK_RESPONSE) {
+        std::printf("Stopping after transaction error on bus\n");
+        std::fflush(stdout);
+        sc_core::sc_stop();
+        // The run ends with this delta cycle; the kernel does not resume the thread.
+        wait(sc_core::SC_ZERO_TIME);
+        return;
+    }
+    wait(delay);
+}
+
+void arm_parvex_services::sync() {
+    if (!request_has_data(8, parvexu::TLMU_SYNC)) return;
+    const int64_t nanoseconds =
+        static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
+    if (nanoseconds > 0) wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
+}
+
+void arm_parvex_services::wait_for_connection() { iss->notifyDebugReady(); }
+
+void arm_parvex_services::monitor_sw_event() {
+    if (!request_has_data(14, parvexu::TLMU_SW_EVENT)) return;
+    const unsigned char* record = request_payload.get_data_ptr();
+    const uint32_t processor = parvex::bytes_to_int<uint32_t>(record);
+    const uint32_t core = parvex::bytes_to_int<uint32_t>(record + 4);
+    const uint32_t number = parvex::bytes_to_int<uint32_t>(record + 8);
+    const uint8_t event_kind = record[12];
+    const uint8_t sequence = record[13];
+    monitor_api::sw_event_type type = 1;
+    if (event_kind == 5) type = 4;
+    if (event_kind == 6) type = 5;
+    software_events.report_sw_event(type, sequence != 0 ? monitor_api::EVENT_STOP : monitor_api::EVENT_START,
+                                    number, processor, core);
+}
+
+void arm_parvex_services::set_application_start_offset() {
+    if (!request_has_data(8, parvexu::TLMU_APPLICATION_START_OFFSET)) return;
+    start_offset = static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
+}
+
+// ---- simulator-initiated messages -----------------------------------------------------------------------
+
+void arm_parvex_services::parvex_transaction(unsigned char* data, unsigned int length, parvexu::TLMuTag tag) {
+    std::lock_guard<std::mutex> lock(manager.m_mutex);
+    exchange(data, length, tag);
+}
+
+void arm_parvex_services::exchange(unsigned char* data, unsigned int length, parvexu::TLMuTag tag) {
+    tlm::tlm_generic_payload payload;
+    payload.set_address(0);
+    payload.set_data_ptr(data);
+    payload.set_data_length(length);
+    parvex::tlm2_b_transport_arguments arguments;
+    arguments.payload = &payload;
+    arguments.tag = tag;
+
+    parvex::tlm_request request{};
+    parvex::tlm2_request_converter().to_parvex(arguments, request);
+    manager.m_handler.send_request(request);
+    parvex::tlm_response response{};
+    // Without an answer (link gone, peer silent) there is nothing to apply.
+    if (!manager.m_handler.read_response(response)) return;
+    parvex::tlm2_response_converter().to_binding(response, arguments);
+}
+
+void arm_parvex_services::handle_irq() {
+    bool rose = false;
+    bool changed = false;
+    for (std::size_t i = 0; i < irq_lines.size(); ++i) {
+        const sc_core::sc_in<bool>& line = *irq_lines[i];
+        if (!line.event()) continue;
+        if (line.posedge()) {
+            irq_mask |= 1u << i;
+            rose = true;
+        } else {
+            irq_mask &= ~(1u << i);
+        }
+        changed = true;
+    }
+    const bool send =
+        (irq_policy == interrupt_on_rise && rose) || (irq_policy == interrupt_on_change && changed);
+    if (!send) return;
+    std::array<unsigned char, 4> mask = little_endian<4>(irq_mask);
+    parvex_transaction(mask.data(), 4, parvexu::TLMU_IRQ);
+}
+
+void arm_parvex_services::send_timestamp_to_parvexu() {
+    while (!stop_requested) {
+        const int64_t nanoseconds = published_time + start_offset;
+        std::array<unsigned char, 8> bytes = little_endian<8>(static_cast<uint64_t>(nanoseconds));
+        parvex_transaction(bytes.data(), 8, parvexu::TLMU_TIMESTAMP);
+        std::unique_lock<std::mutex> lock(timestamp_mutex);
+        timestamp_wakeup.wait_for(lock, kTimestampPeriod, [this] { return stop_requested.load(); });
+    }
+}
+
+void arm_parvex_services::start_of_simulation() {
+    std::array<unsigned char, 4> zero{};
+    parvex_transaction(zero.data(), 4, parvexu::TLMU_START_OF_SIMULATION);
+    if (debug) iss->notifyDebugReady();
+}
+
+void arm_parvex_services::end_of_simulation() {
+    {
+        // One hold of the mutex from the end request to the close: no timestamp slips in after the end.
+        std::lock_guard<std::mutex> lock(manager.m_mutex);
+        std::array<unsigned char, 4> zero{};
+        exchange(zero.data(), 4, parvexu::TLMU_END_OF_SIMULATION);
+        manager.stop();
+    }
+    // No process runs any more: a request that "thread" was serving when the run ended is over.
+    kernel_finished();
+    notify_global_stop();
+}

@@ -1,0 +1,627 @@
+// The APU against the processor-peer stand-in: the peer's requests (bus accesses, syncs, software events,
+// start offset, debug-ready signal), the simulator's own messages (start, end, timestamps), and every way a
+// run ends. Each case is its own process (one kernel, one process-wide global stop).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <systemc>
+#include <vector>
+
+#include "cpp/global_stop.h"
+#include "cpp/monitor_engine.h"
+#include "cpp/zynq_ultrascale_apu.h"
+#include "tests/apu/apu_peer.h"
+#include "tests/support/config_index.h"
+#include "tests/support/plugin_log.h"
+#include "tests/support/print_capture.h"
+#include "tests/support/recording_slave.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transport/transport_test_util.h"
+
+using apu_test::first_index;
+using apu_test::json;
+using apu_test::last_index;
+using apu_test::little_endian;
+using apu_test::messages;
+using apu_test::peer_process;
+using sc_core::SC_NS;
+using sc_core::sc_time;
+using test_support::TempDir;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+enum : unsigned {
+    kSourceId = 10,
+    TLMU_BUS_ACCESS = 0,
+    TLMU_IRQ = 1,
+    TLMU_SYNC = 2,
+    TLMU_WAIT_FOR_CONNECTION = 3,
+    TLMU_START_OF_SIMULATION = 4,
+    TLMU_END_OF_SIMULATION = 5,
+    TLMU_SW_EVENT = 6,
+    TLMU_TIMESTAMP = 7,
+    TLMU_APPLICATION_START_OFFSET = 8,
+};
+
+const char* const kErrorStop = "Stopping after transaction error on bus\n";
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+bool contains(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
+// The APU as the platform builds it, its interrupt input on a signal and its master port on a recording
+// slave (or left unbound).
+struct apu_platform {
+    sc_core::sc_signal<bool> irq{"irq"};
+    test_support::RecordingSlave slave;
+    std::unique_ptr<zynq_ultrascale_apu> apu;
+
+    explicit apu_platform(const std::string& port, bool bind_master = true, bool verbose = false,
+                          bool server = false) {
+        apu.reset(
+            new zynq_ultrascale_apu("zynq_ultrascale_apu0", kSourceId, "127.0.0.1", port, server, verbose));
+        apu->irq_in(irq);
+        if (bind_master) apu->axi_master(slave);
+    }
+};
+
+// Calls `action` at simulated time `at`.
+struct timed_action : sc_core::sc_module {
+    SC_HAS_PROCESS(timed_action);
+    timed_action(const sc_core::sc_module_name& name, sc_time at, std::function<void()> action)
+        : sc_core::sc_module(name), at(at), action(std::move(action)) {
+        SC_THREAD(run);
+    }
+    void run() {
+        wait(at);
+        action();
+    }
+    sc_time at;
+    std::function<void()> action;
+};
+
+// The values of the timestamps (tag 7) the peer received between the starts of two of its script steps
+// (from_step -1: from the connection on).
+std::vector<uint64_t> timestamps_between_steps(const std::vector<json>& log, int from_step, int to_step) {
+    std::vector<uint64_t> values;
+    bool inside = from_step < 0;
+    for (const json& e : log) {
+        if (e.value("event", "") == "step") {
+            if (e.value("index", -1) == from_step) inside = true;
+            if (e.value("index", -1) == to_step) inside = false;
+        }
+        if (inside && apu_test::is_message(e, "in", "request", TLMU_TIMESTAMP)) {
+            values.push_back(little_endian(e.value("data", "")));
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+// The peer's reads and writes reach the slave behind "axi_master" stamped with the APU's source id, are
+// answered with the slave's data, and each takes the delay the slave annotated.
+TEST(Apu, PeerBusAccessesReachTheSlave) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "read", "address": "0xA4000010", "length": 4,
+         "expect": {"status": "OK", "data": "78563412", "tag": 0}},
+        {"op": "write", "address": "0xA4000020", "data": "01020304", "byte_enable": "ff00ff00",
+         "expect": {"status": "OK", "data": "01020304", "tag": 0}},
+        {"op": "read", "address": "0xA4000024", "length": 8,
+         "expect": {"status": "OK", "data": "aaaaaaaaaaaaaaaa"}},
+        {"op": "close"}])");
+    {
+        apu_platform platform(peer.port());
+        platform.slave.added_delay = sc_time(40, SC_NS);
+        platform.slave.fill = 0xAA;
+        platform.slave.poke32(0xA4000010, 0x12345678);
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(120, SC_NS));
+
+        const auto& accesses = platform.slave.accesses();
+        ASSERT_EQ(accesses.size(), 3u);
+        struct Expected {
+            tlm::tlm_command command;
+            uint64_t address;
+            unsigned length;
+            bool byte_enables;
+            double at_ns;
+        };
+        const Expected expected[] = {{tlm::TLM_READ_COMMAND, 0xA4000010, 4, false, 0},
+                                     {tlm::TLM_WRITE_COMMAND, 0xA4000020, 4, true, 40},
+                                     {tlm::TLM_READ_COMMAND, 0xA4000024, 8, false, 80}};
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE("access " + std::to_string(i));
+            EXPECT_EQ(accesses[i].command, expected[i].command);
+            EXPECT_EQ(accesses[i].address, expected[i].address);
+            EXPECT_EQ(accesses[i].length, expected[i].length);
+            EXPECT_EQ(accesses[i].byte_enables, expected[i].byte_enables);
+            EXPECT_EQ(accesses[i].source_id, kSourceId);
+            EXPECT_EQ(accesses[i].delay, sc_core::SC_ZERO_TIME);
+            EXPECT_EQ(accesses[i].time, sc_time(expected[i].at_ns, SC_NS));
+        }
+        EXPECT_EQ(accesses[1].data, (std::vector<unsigned char>{1, 2, 3, 4}));
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+}
+
+namespace {
+
+// Counts its 10 ns clock cycles, half a period off the sync boundaries so that a count read at a boundary
+// does not depend on the order of processes within one time step.
+struct ticker : sc_core::sc_module {
+    SC_HAS_PROCESS(ticker);
+    explicit ticker(const sc_core::sc_module_name& name) : sc_core::sc_module(name) { SC_THREAD(run); }
+    void run() {
+        wait(5, SC_NS);
+        for (;;) {
+            ++ticks;
+            wait(10, SC_NS);
+        }
+    }
+    int ticks = 0;
+};
+
+// A recording slave that also notes how many cycles the ticker has counted at each access.
+struct ticking_slave : test_support::RecordingSlave {
+    ticker* clock = nullptr;
+    std::vector<int> ticks;
+    void access(tlm::tlm_generic_payload& payload, sc_time& delay) override {
+        ticks.push_back(clock->ticks);
+        RecordingSlave::access(payload, delay);
+    }
+};
+
+}  // namespace
+
+// Simulated time advances by a positive sync and by nothing else; the rest of the platform runs meanwhile.
+// The answer to a sync carries its own bytes and the status of the latest bus access: ERROR before the first.
+TEST(Apu, SyncLetsSimulatedTimeAdvance) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
+        {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
+        {"op": "sync", "ns": 0, "expect": {"status": "OK", "data": "0000000000000000", "tag": 2}},
+        {"op": "read", "address": "0x100", "length": 4},
+        {"op": "sync", "ns": -5, "expect": {"status": "OK", "data": "fbffffffffffffff"}},
+        {"op": "read", "address": "0x100", "length": 4},
+        {"op": "sync", "ns": 250, "expect": {"status": "OK"}},
+        {"op": "read", "address": "0x100", "length": 4},
+        {"op": "close"}])");
+    {
+        ticker clock("clock");
+        ticking_slave slave;
+        slave.clock = &clock;
+        sc_core::sc_signal<bool> irq("irq");
+        zynq_ultrascale_apu apu("zynq_ultrascale_apu0", kSourceId, "127.0.0.1", peer.port(), false, false);
+        apu.irq_in(irq);
+        apu.axi_master(slave);
+        sc_core::sc_start();
+
+        std::vector<sc_time> at;
+        for (const auto& a : slave.accesses()) at.push_back(a.time);
+        const sc_time us(1000, SC_NS);
+        EXPECT_EQ(at, (std::vector<sc_time>{us, us, us, sc_time(1250, SC_NS)}));
+        EXPECT_EQ(slave.ticks, (std::vector<int>{100, 100, 100, 125}));
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+}
+
+// Requests shorter than what their serving function reads are answered ERROR and change nothing: no time
+// passes, no software event is reported (the APU is not even attached), the offset stays 0.
+TEST(Apu, ShortRequestsAreRefused) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
+        {"op": "request", "tag": 2, "data": "e8030000", "expect": {"status": "ERROR", "data": "e8030000", "tag": 2}},
+        {"op": "request", "tag": 2, "expect": {"status": "ERROR", "data": "", "tag": 2}},
+        {"op": "request", "tag": 6, "data": "000000000100000003000000", "expect": {"status": "ERROR", "tag": 6}},
+        {"op": "request", "tag": 8, "data": "10270000", "expect": {"status": "ERROR", "tag": 8}},
+        {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
+        {"op": "wait", "tag": 7, "more": 2},
+        {"op": "close"}])");
+    test_support::PrintCapture capture;
+    {
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        ASSERT_EQ(platform.slave.accesses().size(), 2u);
+        EXPECT_EQ(platform.slave.accesses()[1].time, sc_core::SC_ZERO_TIME);
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::string text = capture.text();
+    for (const char* refusal :
+         {"QEMU request with tag 2 carries 4 data bytes where 8 are needed: ignored\n",
+          "QEMU request with tag 2 carries 0 data bytes where 8 are needed: ignored\n",
+          "QEMU request with tag 6 carries 12 data bytes where 14 are needed: ignored\n",
+          "QEMU request with tag 8 carries 4 data bytes where 8 are needed: ignored\n"}) {
+        EXPECT_TRUE(contains(
+            text, std::string("\nOmbrixLib Warning: [zynq_ultrascale_apu0.arm_parvex_services]\n") + refusal))
+            << text;
+    }
+    for (uint64_t t : timestamps_between_steps(peer.log(), -1, 100)) EXPECT_EQ(t, 0u);
+}
+
+// Software start and stop events reach the monitoring plug-in with the peer's processor, core and number,
+// the event kind mapped (5 -> 4, 6 -> 5, others -> 1), start and stop times in picoseconds; an event still
+// open is handed over at the end of the run.
+TEST(Apu, SoftwareEventsReachThePlugin) {
+    TempDir dir;
+    const std::string plugin_log = dir.file("plugin.log");
+    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
+                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
+                                     test_support::recording_plugin_argument(plugin_log) +
+                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
+                                     R"( "fifo_connectivities": []})");
+    test_support::ConfigIndex index;
+    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
+              test_support::schema_path("MonitoringEngineInfo.avsc"));
+    index.install();
+
+    peer_process peer(dir, R"([
+        {"op": "sw_event", "processor": 0, "core": 1, "number": 12, "kind": 5, "sequence": 0},
+        {"op": "sw_event", "processor": 2, "core": 0, "number": 4, "kind": 6, "sequence": 0},
+        {"op": "sync", "ns": 100},
+        {"op": "sw_event", "processor": 0, "core": 1, "number": 12, "kind": 5, "sequence": 1},
+        {"op": "sw_event", "processor": 2, "core": 0, "number": 4, "kind": 6, "sequence": 9},
+        {"op": "sw_event", "processor": 1, "core": 0, "number": 3, "kind": 7, "sequence": 0},
+        {"op": "sync", "ns": 50},
+        {"op": "close"}])");
+    {
+        monitor_engine engine("monitor_engine");
+        apu_platform platform(peer.port());
+        platform.apu->attach(&engine);
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(150, SC_NS));
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+
+    const auto events = test_support::calls_of(test_support::read_plugin_log(plugin_log), "exec_sw_event");
+    struct Expected {
+        uint64_t processor, core, number, type, start_time, end_time;
+    };
+    const Expected expected[] = {
+        {0, 1, 12, 4, 0, 100000}, {2, 0, 4, 5, 0, 100000}, {1, 0, 3, 1, 100000, 150000}};
+    ASSERT_EQ(events.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(events[i].line);
+        EXPECT_EQ(events[i].number("processor"), expected[i].processor);
+        EXPECT_EQ(events[i].number("core"), expected[i].core);
+        EXPECT_EQ(events[i].number("number"), expected[i].number);
+        EXPECT_EQ(events[i].number("type"), expected[i].type);
+        EXPECT_EQ(events[i].number("start_time"), expected[i].start_time);
+        EXPECT_EQ(events[i].number("end_time"), expected[i].end_time);
+    }
+}
+
+// Timestamps flow every 50 ms from the start, also while nothing happens (the time then stays 0), and carry
+// the simulated nanoseconds plus the latest start offset.
+TEST(Apu, TimestampsCarryTheStartOffset) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "wait", "tag": 7, "count": 3},
+        {"op": "start_offset", "ns": 5000, "expect": {"data": "8813000000000000", "tag": 8}},
+        {"op": "sync", "ns": 2000},
+        {"op": "wait", "tag": 7, "more": 2},
+        {"op": "start_offset", "ns": 1000000},
+        {"op": "wait", "tag": 7, "more": 2},
+        {"op": "close"}])");
+    {
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(2000, SC_NS));
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+
+    const std::vector<json> log = peer.log();
+    const auto before = timestamps_between_steps(log, -1, 1);
+    ASSERT_GE(before.size(), 3u);
+    for (uint64_t t : before) EXPECT_EQ(t, 0u);
+    // A timestamp may have been on its way while the sync was answered; the last one of each wait is new.
+    const auto after_sync = timestamps_between_steps(log, 3, 4);
+    ASSERT_GE(after_sync.size(), 2u);
+    EXPECT_EQ(after_sync.back(), 7000u);
+    for (uint64_t t : after_sync) EXPECT_TRUE(t == 5000 || t == 7000) << t;
+    const auto after_offset = timestamps_between_steps(log, 5, 6);
+    ASSERT_GE(after_offset.size(), 2u);
+    EXPECT_EQ(after_offset.back(), 1002000u);
+    for (uint64_t t : after_offset) EXPECT_TRUE(t == 7000 || t == 1002000) << t;
+    for (const json& ts : messages(log, "in", "request", TLMU_TIMESTAMP)) {
+        EXPECT_EQ(ts.value("command", ""), "READ");
+        EXPECT_EQ(ts.value("address", -1), 0);
+        EXPECT_EQ(ts.value("byte_enable", "?"), "");
+    }
+}
+
+// A run that ends inside the simulator: the peer has the start request first and the end request last,
+// answers it, and then the connection closes. The peer's open sync is not answered. Destroying the APU after
+// the run returns at once and leaves no thread behind.
+TEST(Apu, StartAndEndOfSimulationInOrder) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "sync", "ns": 1000, "no_answer": true},
+        {"op": "wait", "tag": 5}])");
+    const int threads_before = transport_test::thread_count();
+    {
+        timed_action stop("stop", sc_time(500, SC_NS), [] { sc_core::sc_stop(); });
+        apu_platform platform(peer.port());
+        EXPECT_GT(transport_test::thread_count(), threads_before);
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(500, SC_NS));
+        const auto start = clock_type::now();
+        platform.apu.reset();
+        EXPECT_LT(seconds_since(start), 1.5);
+    }
+    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+
+    const std::vector<json> log = peer.log();
+    EXPECT_EQ(messages(log, "in", "request", TLMU_START_OF_SIMULATION).size(), 1u);
+    ASSERT_EQ(messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
+    const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
+    const int end_at = first_index(log, "in", "request", TLMU_END_OF_SIMULATION);
+    EXPECT_LT(start_at, end_at);
+    for (const auto& e : messages(log, "in", "request", TLMU_START_OF_SIMULATION)) {
+        EXPECT_EQ(e.value("data", ""), "00000000");
+    }
+    EXPECT_EQ(messages(log, "in", "request", TLMU_END_OF_SIMULATION)[0].value("data", ""), "00000000");
+    // Nothing but the close after the end request and its answer.
+    for (size_t i = end_at + 1; i < log.size(); ++i) {
+        const json& e = log[i];
+        if (e.value("dir", "") == "in") ADD_FAILURE() << "after the end request: " << e.dump();
+    }
+    EXPECT_GT(last_index(log, "out", "response", TLMU_END_OF_SIMULATION), end_at);
+    bool closed_by_simulator = false;
+    for (const json& e : log)
+        closed_by_simulator |= e.value("event", "") == "closed" && e.value("by", "") == "simulator";
+    EXPECT_TRUE(closed_by_simulator);
+    EXPECT_TRUE(messages(log, "in", "response", TLMU_SYNC).empty());
+}
+
+// The peer closing the link while the SystemC thread waits for its next request ends the run, promptly.
+TEST(Apu, LinkClosingStopsTheRun) {
+    TempDir dir;
+    peer_process peer(dir, R"([{"op": "wait", "tag": 4}, {"op": "close"}])");
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(peer.port());
+        const auto start = clock_type::now();
+        sc_core::sc_start();
+        EXPECT_LT(seconds_since(start), 3.0);
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
+        EXPECT_TRUE(global_stop_requested());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(contains(out, kErrorStop)) << out;
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).empty());
+}
+
+namespace {
+
+struct failing_access {
+    const char* name;
+    bool bind_master;  // false: the terminator answers
+    tlm::tlm_response_status slave_status;
+};
+
+// Names the case in test listings.
+void PrintTo(const failing_access& c, std::ostream* os) { *os << c.name; }
+
+class ApuFailedBusAccess : public testing::TestWithParam<failing_access> {};
+
+}  // namespace
+
+// A bus access answered with an error ends the run at once with its message; the end of the simulation
+// still goes to the peer. Unbound, "axi_master" is terminated (with a verbose note) and fails the same way.
+TEST_P(ApuFailedBusAccess, StopsTheRun) {
+    const failing_access& c = GetParam();
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "read", "address": "0x40", "length": 4, "no_answer": true},
+        {"op": "wait", "tag": 5}])");
+    test_support::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(peer.port(), c.bind_master, true);
+        platform.slave.status = c.slave_status;
+        platform.slave.added_delay = sc_time(40, SC_NS);
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, kErrorStop)) << out;
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_EQ(messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
+    const std::string text = capture.text();
+    const std::string note =
+        "zynq_ultrascale_apu0.axi_master will be connected with a termination connector\n";
+    EXPECT_EQ(contains(text, note), !c.bind_master) << text;
+    EXPECT_EQ(contains(text, "terminator access\n"), !c.bind_master) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Apu, ApuFailedBusAccess,
+                         testing::Values(failing_access{"terminated", false, tlm::TLM_OK_RESPONSE},
+                                         failing_access{"address_error", true,
+                                                        tlm::TLM_ADDRESS_ERROR_RESPONSE},
+                                         failing_access{"incomplete", true, tlm::TLM_INCOMPLETE_RESPONSE}),
+                         [](const testing::TestParamInfo<failing_access>& info) { return info.param.name; });
+
+// Tags the peer has no business sending go to the manager's default callback: "unimplemented!" and an
+// answer at once, even before the simulation has started. A request the SystemC thread serves is answered
+// only after the start.
+TEST(Apu, SimulatorOnlyTagsAnsweredWithoutTheThread) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "request", "tag": 1, "data": "0a0b0c0d", "expect": {"status": "ERROR", "data": "0a0b0c0d", "tag": 1}},
+        {"op": "request", "tag": 7, "data": "0100000000000000", "expect": {"tag": 7}},
+        {"op": "sync", "ns": 10, "expect": {"tag": 2}},
+        {"op": "close"}])");
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(peer.port());
+        EXPECT_TRUE(peer.wait_for(
+            [](const json& e) { return apu_test::is_message(e, "in", "response", TLMU_TIMESTAMP); },
+            std::chrono::seconds(10)))
+            << "tag 7 was not answered before the start";
+        sc_core::sc_start();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_EQ(out, "unimplemented!\nunimplemented!\n\nInfo: /OSCI/SystemC: Simulation stopped by user.\n");
+    const std::vector<json> log = peer.log();
+    const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
+    ASSERT_GE(start_at, 0);
+    EXPECT_GT(first_index(log, "in", "response", TLMU_SYNC), start_at);
+}
+
+// The peer's wait-for-connection request creates the processor's debug-ready file empty (an old one is
+// truncated).
+TEST(Apu, WaitForConnectionCreatesTheDebugReadyFile) {
+    TempDir dir;
+    dir.write("debug_ready", "stale");
+    dir.write("debug.json", "{\"debug_ready_file\": \"" + dir.file("debug_ready") + "\"}");
+    test_support::ConfigIndex index;
+    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
+              test_support::schema_path("ProcessorDebugging.avsc"));
+    index.install();
+    peer_process peer(dir, R"([
+        {"op": "wait", "tag": 4},
+        {"op": "wait_for_connection", "expect": {"tag": 3}},
+        {"op": "close"}])");
+    {
+        apu_platform platform(peer.port());
+        EXPECT_EQ(dir.read("debug_ready"), "stale");
+        sc_core::sc_start();
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    ASSERT_TRUE(dir.exists("debug_ready"));
+    EXPECT_EQ(dir.read("debug_ready"), "");
+}
+
+// The global stop requested while the SystemC thread executes a sync ends the run when that sync is over;
+// the sync is still answered.
+TEST(Apu, GlobalStopDuringSyncEndsAfterIt) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "sync", "ns": 1000, "expect": {"tag": 2, "data": "e803000000000000"}},
+        {"op": "wait", "tag": 5}])");
+    {
+        timed_action stop("stop", sc_time(100, SC_NS), [] { notify_global_stop(); });
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(1000, SC_NS));
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::vector<json> log = peer.log();
+    EXPECT_LT(first_index(log, "in", "response", TLMU_SYNC),
+              first_index(log, "in", "request", TLMU_END_OF_SIMULATION));
+}
+
+// A stop requested before the APU exists is not lost: the run ends at its start, with the start and end
+// requests.
+TEST(Apu, GlobalStopBeforeTheWatcherWaits) {
+    notify_global_stop();
+    TempDir dir;
+    peer_process peer(dir, R"([{"op": "wait", "tag": 5}])");
+    {
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::vector<json> log = peer.log();
+    const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
+    ASSERT_GE(start_at, 0);
+    EXPECT_LT(start_at, first_index(log, "in", "request", TLMU_END_OF_SIMULATION));
+}
+
+namespace {
+
+struct destruction_case {
+    const char* name;
+    std::vector<std::string> peer_args;
+    unsigned wait_for_tag;  // the peer has seen a request with this tag before the APU goes
+};
+
+// Names the case in test listings.
+void PrintTo(const destruction_case& c, std::ostream* os) { *os << c.name; }
+
+class ApuDestruction : public testing::TestWithParam<destruction_case> {};
+
+}  // namespace
+
+// An APU built and destroyed without a run joins every thread it started, promptly, also while a timestamp
+// exchange waits for a peer that never answers; the peer sees the link close.
+TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
+    const destruction_case& c = GetParam();
+    TempDir dir;
+    peer_process peer(dir, "[]", c.peer_args);
+    const int threads_before = transport_test::thread_count();
+    {
+        apu_platform platform(peer.port());
+        ASSERT_TRUE(peer.wait_for(
+            [&](const json& e) {
+                return apu_test::is_message(e, "in", "request", static_cast<int>(c.wait_for_tag));
+            },
+            std::chrono::seconds(10)));
+        const auto start = clock_type::now();
+        platform.apu.reset();
+        EXPECT_LT(seconds_since(start), 1.5);
+    }
+    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Apu, ApuDestruction,
+                         testing::Values(destruction_case{"answering_peer", {}, TLMU_TIMESTAMP},
+                                         destruction_case{"silent_peer", {"--never-answer"}, TLMU_TIMESTAMP}),
+                         [](const testing::TestParamInfo<destruction_case>& info) {
+                             return info.param.name;
+                         });
+
+// In server mode the APU listens and its constructor waits until the peer has connected.
+TEST(Apu, ServerModeWaitsForThePeer) {
+    std::string port;
+    {
+        transport_test::raw_listener probe;
+        port = probe.port_text();
+    }
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "read", "address": "0x200", "length": 4, "expect": {"status": "OK", "data": "efbeadde"}},
+        {"op": "close"}])",
+                      {}, port);
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(port, true, false, true);
+        platform.slave.poke32(0x200, 0xDEADBEEF);
+        sc_core::sc_start();
+        EXPECT_EQ(platform.slave.accesses().size(), 1u);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "INFO: HW simulation connected to QEMU (127.0.0.1:" + port + ")\n")) << out;
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+}
