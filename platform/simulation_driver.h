@@ -32,7 +32,7 @@ int run_simulation() {
     ombrixlib_initialize();
 
     // Constructed, bound and attached here; its members go in reverse order of creation.
-    Platform platform;
+    [[maybe_unused]] Platform platform;
 
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout << "Starting simulation.\n";

@@ -37,12 +37,28 @@ void copy_shipped_index(const TempDir& dir) {
 // An index with every map empty, in the order of the shipped schema.
 std::string empty_index() {
     std::string index = "{\"label\": \"platform_simulator default configuration\"";
-    for (const char* map :
-         {"cores", "compiled_cores", "msa_fifos", "processor_fifo_adapters", "reserved_map_5", "processor_fifos",
-          "modules", "address_ranges", "processor_memories", "reserved_map_10", "processor_debugging",
-          "cpu_caches", "reserved_map_13", "reserved_map_14", "reserved_map_15", "reset_managers",
-          "monitoring_engines", "reserved_map_18", "interconnect_monitoring", "reserved_map_20",
-          "reserved_map_21", "reserved_map_22"}) {
+    for (const char* map : {"cores",
+                            "compiled_cores",
+                            "msa_fifos",
+                            "processor_fifo_adapters",
+                            "reserved_map_5",
+                            "processor_fifos",
+                            "modules",
+                            "address_ranges",
+                            "processor_memories",
+                            "reserved_map_10",
+                            "processor_debugging",
+                            "cpu_caches",
+                            "reserved_map_13",
+                            "reserved_map_14",
+                            "reserved_map_15",
+                            "reset_managers",
+                            "monitoring_engines",
+                            "reserved_map_18",
+                            "interconnect_monitoring",
+                            "reserved_map_20",
+                            "reserved_map_21",
+                            "reserved_map_22"}) {
         index += std::string(", \"") + map + "\": {}";
     }
     return index + "}";

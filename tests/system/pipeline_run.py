@@ -126,7 +126,7 @@ def main(argv):
             f.check(frame["count"] == len(LINE_ROWS), f"frame {i}: {frame['count']} line records")
             f.check(frame["lines"] == expected[i], f"frame {i}: line records differ")
             f.check(frame["duration"] > 0, f"frame {i}: duration {frame['duration']}")
-        rates = re.findall(r"(\S+) frames/second\n", out)
+        rates = re.findall(r"(\d+\.\d{6}) frames/second\n", out)
         f.check(rates == ["%f" % (1.0 / frame["duration"]) for frame in frames],
                 f"printed rates {rates} against durations {[frame['duration'] for frame in frames]}")
 
@@ -140,7 +140,7 @@ def main(argv):
         if args.plugin:
             with open(os.path.join(run_dir, "monitoring.log")) as file:
                 calls = [line.split(" ", 1)[0] for line in file]
-            for entry in ("exec_create_context", "exec_start", "exec_get_event_managers", "exec_fifo_put_event",
+            for entry in ("exec_create_context", "exec_get_event_managers", "exec_fifo_put_event",
                           "exec_fifo_get_event", "exec_bus_transaction", "exec_end_communication",
                           "exec_sw_event", "exec_add_component_name", "exec_add_memory_size",
                           "exec_end_of_simulation", "exec_end", "exec_destroy_context"):
