@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/empty_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,36 +33,6 @@ ProcessResult run_probe(const TempDir& dir, const std::vector<std::string>& args
 void copy_shipped_index(const TempDir& dir) {
     dir.write("configfiles.json", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json"));
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
-}
-
-// An index with every map empty, in the order of the shipped schema.
-std::string empty_index() {
-    std::string index = "{\"label\": \"platform_simulator default configuration\"";
-    for (const char* map : {"cores",
-                            "compiled_cores",
-                            "msa_fifos",
-                            "processor_fifo_adapters",
-                            "reserved_map_5",
-                            "processor_fifos",
-                            "modules",
-                            "address_ranges",
-                            "processor_memories",
-                            "reserved_map_10",
-                            "processor_debugging",
-                            "cpu_caches",
-                            "reserved_map_13",
-                            "reserved_map_14",
-                            "reserved_map_15",
-                            "reset_managers",
-                            "monitoring_engines",
-                            "reserved_map_18",
-                            "interconnect_monitoring",
-                            "reserved_map_20",
-                            "reserved_map_21",
-                            "reserved_map_22"}) {
-        index += std::string(", \"") + map + "\": {}";
-    }
-    return index + "}";
 }
 
 int count_of(const std::string& text, const std::string& what) {
@@ -151,7 +122,7 @@ TEST(ConfigIndex, DriverWithoutPlatformEndsByStarvation) {
 TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     TempDir dir;
     copy_shipped_index(dir);
-    dir.write("configfiles.json", empty_index());
+    dir.write("configfiles.json", test_support::empty_index_json());
     std::string index = dir.read("configfiles.json");
     const std::string empty_modules = "\"modules\": {}";
     ASSERT_NE(index.find(empty_modules), std::string::npos);
@@ -163,7 +134,7 @@ TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     ProcessResult r = run_probe(dir, {"load_index"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(r.out,
-              "label=platform_simulator default configuration\n"
+              "label=empty index\n"
               "modules[m]=b.json,b.avsc\nmodules[n]=n.json,n.avsc\n"
               "monitoring_engines=0 reserved_map_22=0\n");
 }
