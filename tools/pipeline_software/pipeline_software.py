@@ -87,6 +87,7 @@ W_FILTER_INPUT_TAIL = 18  # filtering0 -> task 1
 W_FILTER_OUTPUT = 19  # filtering0 -> task 4
 
 PROCESSOR, CORE = 0, 0
+FIFO_DEPTH = 64
 
 
 def window(k, register=FIFO_DATA):
@@ -230,10 +231,12 @@ class Software:
                 return
             for k in sorted(self.handlers):
                 if pending & (1 << k):
-                    for _ in range(self.read32(window(k, FIFO_USED))):
+                    # The count comes from the platform: no more words than a FIFO holds.
+                    for _ in range(min(self.read32(window(k, FIFO_USED)), FIFO_DEPTH)):
                         word = self.read32(window(k))
                         self.stats["words"][k] = self.stats["words"].get(k, 0) + 1
-                        self.handlers[k](word)
+                        # Every word the tasks receive is a buffer index, 0 or 1.
+                        self.handlers[k](word & 1)
             self.write32(PIC + PIC_IAR, pending)
 
     # --- task 1 ---------------------------------------------------------------------------------------------
@@ -292,7 +295,7 @@ class Software:
             self.write32(window(W_FILTER_OUTPUT_ACK), next_output)
 
     def task4_block_freed(self, block):
-        self.block_free[block & 1] = True
+        self.block_free[block] = True
         self.task4_lines()
 
     def task4_lines(self):
