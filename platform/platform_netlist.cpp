@@ -1,5 +1,7 @@
 #include "platform/platform_netlist.h"
 
+#include <vector>
+
 #include "cpp/generic_fifo.h"
 #include "platform/bus_addresses.h"
 
@@ -13,7 +15,12 @@ constexpr unsigned bus_width = 4;      // bytes per beat of both interconnects
 constexpr unsigned processor_id = 10;  // source id of the processor's bus accesses
 
 // A FIFO module's storage. Created immediately before its module and never deleted: the module only uses it.
-fifo_if* new_storage() { return new generic_fifo<4u>(fifo_depth); }
+// The process-wide list keeps every storage reachable until the process ends.
+fifo_if* new_storage() {
+    static std::vector<fifo_if*>* const storages = new std::vector<fifo_if*>;
+    storages->push_back(new generic_fifo<4u>(fifo_depth));
+    return storages->back();
+}
 
 }  // namespace
 
