@@ -70,6 +70,9 @@ def main(argv):
     p.add_argument("--plugin")
     p.add_argument("--frames", type=int, default=3)
     args = p.parse_args(argv)
+    for name in ("simulator", "config", "software", "image_client", "plugin"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     f = Failures()
 
     work = tempfile.mkdtemp(prefix="pipeline_run_")
