@@ -388,12 +388,23 @@ TEST(TransportManager, TagsOutsideTheTableAnsweredError) {
     EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
 }
 
-TEST(TransportManager, EmptyCallbackSlotAndTableBounds) {
+// Registering outside the table is a caller's error, caught by the assertion.
+TEST(TransportManagerDeathTest, RegisterOutsideTheTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    transport_test::raw_listener listener;
+    EXPECT_DEATH(
+        {
+            manager m("127.0.0.1", listener.port_text(), false, 9);
+            m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9);
+        },
+        "Assertion .tag ?< ?m_max_tag. failed");
+}
+
+TEST(TransportManager, EmptyCallbackSlot) {
     TempDir dir;
     peer_process peer(dir,
                       {"--script-json", R"([{"op": "request", "tag": 3, "data": "0102", "timeout": 2}])"});
     manager m("127.0.0.1", peer.port(), false, 9);
-    EXPECT_THROW(m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9), std::out_of_range);
     m.register_tag_cb(manager::callback_type(), 3);
     m.start();
     tlm::tlm_generic_payload payload;
