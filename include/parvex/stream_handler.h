@@ -47,9 +47,9 @@ public:
     // then left as it was).
     virtual bool read_request(tlm_request& request);
     // True with the answer to the oldest request sent and not yet answered. False, with the record left as it
-    // was, when the handler is or becomes stopped or no answer came within the answer timeout. A request given
-    // up on this way may still be answered (the answer is dropped) or never (the answer to a later request
-    // passes it by); the link goes on.
+    // was, when the handler is or becomes stopped or no answer came within the answer timeout. A request
+    // given up on this way may still be answered (the answer is dropped) or never (the answer to a later
+    // request passes it by); the link goes on.
     virtual bool read_response(tlm_response& response);
 
     // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)
