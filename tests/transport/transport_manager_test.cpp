@@ -215,7 +215,10 @@ TEST(TransportManager, FaultyAnswers) {
         tlm::tlm_response_status status;
         bool link_survives;
         std::vector<unsigned char> data_after = {0x11, 0x22, 0x33, 0x44};
+        const char* printed = "";
     };
+    const char* const wrong_tag =
+        "ERROR: transport to QEMU stopped: QEMU sent a response with tag 99 to the request with tag 0\n";
     const Case cases[] = {
         // An ERROR answer of the right length still brings its data (the stand-in's memory holds zeros).
         {"answered ERROR",
@@ -239,7 +242,18 @@ TEST(TransportManager, FaultyAnswers) {
          tlm::TLM_WRITE_COMMAND,
          tlm::TLM_BURST_ERROR_RESPONSE,
          true},
-        {"wrong tag", {"--wrong-tag", "99"}, tlm::TLM_READ_COMMAND, tlm::TLM_GENERIC_ERROR_RESPONSE, false},
+        {"wrong tag",
+         {"--wrong-tag", "99"},
+         tlm::TLM_READ_COMMAND,
+         tlm::TLM_GENERIC_ERROR_RESPONSE,
+         false,
+         {0x11, 0x22, 0x33, 0x44},
+         wrong_tag},
+        {"closed instead of answering",
+         {"--never-answer", "--close-after", "1"},
+         tlm::TLM_READ_COMMAND,
+         tlm::TLM_GENERIC_ERROR_RESPONSE,
+         false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -264,13 +278,7 @@ TEST(TransportManager, FaultyAnswers) {
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(data, c.data_after) << c.name;
         EXPECT_EQ(running, c.link_survives) << c.name;
-        if (!c.link_survives) {
-            EXPECT_EQ(
-                out,
-                "ERROR: transport to QEMU stopped: QEMU sent a response with tag 99 to the request with "
-                "tag 0\n")
-                << c.name;
-        }
+        EXPECT_EQ(out, c.printed) << c.name;
         const test_support::ProcessResult& r = peer.wait();
         EXPECT_TRUE(r.exited) << c.name << ": " << describe_peer_exit(r);
     }
@@ -380,12 +388,23 @@ TEST(TransportManager, TagsOutsideTheTableAnsweredError) {
     EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
 }
 
-TEST(TransportManager, EmptyCallbackSlotAndTableBounds) {
+// Registering outside the table is a caller's error, caught by the assertion.
+TEST(TransportManagerDeathTest, RegisterOutsideTheTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    transport_test::raw_listener listener;
+    EXPECT_DEATH(
+        {
+            manager m("127.0.0.1", listener.port_text(), false, 9);
+            m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9);
+        },
+        "Assertion .tag ?< ?m_max_tag. failed");
+}
+
+TEST(TransportManager, EmptyCallbackSlot) {
     TempDir dir;
     peer_process peer(dir,
                       {"--script-json", R"([{"op": "request", "tag": 3, "data": "0102", "timeout": 2}])"});
     manager m("127.0.0.1", peer.port(), false, 9);
-    EXPECT_THROW(m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9), std::out_of_range);
     m.register_tag_cb(manager::callback_type(), 3);
     m.start();
     tlm::tlm_generic_payload payload;
