@@ -24,7 +24,7 @@ import scipy.ndimage
 WIDTH, HEIGHT = 320, 240
 LINE_ROWS = range(5, 120, 10)
 SEED = 7
-TIMEOUT = 300
+TIMEOUT = 120
 
 
 def expected_blocks(frames):
