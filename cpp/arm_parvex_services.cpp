@@ -170,8 +170,8 @@ void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
         --done_count.count;
         return;
     }
-    // Let go by the stop watcher before "thread" took the request: it was never executed, and must not be
-    // answered as if it had been.
+    // Let go by the stop watcher without the request done: "thread" never took it, or the run ended while it
+    // was being served. It must not be answered as if it had been carried out.
     request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
 }
 
@@ -214,7 +214,7 @@ void arm_parvex_services::thread() {
         throw;
     } catch (const blocking_queue_stopped&) {
     } catch (const sc_core::sc_report&) {
-        // The kernel has displayed it already.
+        // A kernel error report: the report actions decide whether it is shown (the simulator's show it).
     } catch (const std::exception& e) {
         OmbrixPrintError("cpp/arm_parvex_services", __LINE__, name(), "Serving a QEMU request failed: %s\n",
                          e.what());
