@@ -1,6 +1,3 @@
-// The manager checks below guard against a programming error and must hold in every build type.
-#undef NDEBUG
-
 #include "cpp/bus_monitor.h"
 
 #include <cassert>

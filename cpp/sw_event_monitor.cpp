@@ -1,6 +1,3 @@
-// The manager check below guards against a programming error and must hold in every build type.
-#undef NDEBUG
-
 #include "cpp/sw_event_monitor.h"
 
 #include <cassert>

@@ -143,8 +143,6 @@ void stream_provider::prepare_connection() {
 
 bool stream_provider::is_connected() const { return streambuf_.is_open(); }
 
-void stream_provider::shutdown() { streambuf_.shutdown_connection(); }
-
 void stream_provider::close() {
     close_connection(acceptor_);
     if (streambuf_.is_open()) streambuf_.close();

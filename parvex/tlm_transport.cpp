@@ -78,10 +78,10 @@ template <>
 struct codec_traits<parvex::bounded_bytes> {
     static void decode(Decoder& d, parvex::bounded_bytes& b) {
         const int64_t length = d.decodeLong();
-        if (length < 0) throw Exception("Invalid bytes length " + std::to_string(length));
+        if (length < 0) throw Exception("Invalid negative length: " + std::to_string(length));
         if (static_cast<uint64_t>(length) > parvex::kMaxFieldBytes) {
-            throw Exception("Bytes length " + std::to_string(length) + " exceeds the limit of " +
-                            std::to_string(parvex::kMaxFieldBytes));
+            throw Exception("Length " + std::to_string(length) + " exceeds the limit of " +
+                            std::to_string(parvex::kMaxFieldBytes) + " bytes");
         }
         std::vector<uint8_t> value;
         std::vector<uint8_t> slice;

@@ -1,9 +1,13 @@
 // Exchanges per second and latency of the transport on loopback, against a raw TCP ping-pong of the same
 // bytes: a 28-byte read request and its 19-byte answer.
-//   transport_bench [exchanges]   (default 100000; the whole run is bounded to about 30 s)
+//   transport_bench [exchanges] [--pin CPU]
+// exchanges defaults to 100000; the whole run is bounded to about 30 s. --pin keeps every thread on one
+// processor: on a shared or virtual host the raw ping-pong's rate otherwise depends on whether the scheduler
+// happens to keep its two threads on one processor, and swings by a factor of ten from run to run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -249,7 +253,18 @@ void print(const char* name, stats& s) {
 }  // namespace
 
 int sc_main(int argc, char** argv) {
-    const size_t exchanges = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    size_t exchanges = 100000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pin" && i + 1 < argc) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(std::atoi(argv[++i]), &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+        } else {
+            exchanges = std::strtoul(argv[i], nullptr, 10);
+        }
+    }
     const auto deadline = clock_type::now() + kRunBudget;
     raw_session raw;
     peer_initiated_session peer;

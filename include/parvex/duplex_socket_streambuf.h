@@ -99,7 +99,7 @@ public:
         });
     }
 
-    timeout_state state() const { return state_; }
+    timeout_state state() const { return expired() ? timeout_state::expired : state_; }
 
 protected:
     std::streambuf* setbuf(char* s, std::streamsize n) override {
@@ -164,7 +164,12 @@ private:
         }
     }
 
-    bool expired() const { return state_ == timeout_state::expired; }
+    // The timer's handler runs only while a connect runs the event loop; at other times the deadline is
+    // compared directly.
+    bool expired() const {
+        return state_ == timeout_state::expired ||
+               (state_ == timeout_state::pending && Timer::traits_type::now() >= timer_.expires_at());
+    }
 
     void set_error(const boost::system::error_code& ec) {
         std::lock_guard<std::mutex> lock(error_mutex_);

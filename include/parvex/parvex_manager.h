@@ -45,7 +45,7 @@ public:
     // handler stopped, answer timeout) the payload ends with TLM_GENERIC_ERROR_RESPONSE and its data
     // unchanged.
     void initiate_request(BINDING_T& argument) override;
-    // Throws std::out_of_range for a tag outside the table. An empty callback empties the slot.
+    // The tag must lie inside the table (asserted). An empty callback empties the slot.
     void register_tag_cb(callback_type callback, unsigned tag) override;
     // Serves at most one peer request; returns whether the transport still runs. A request whose tag lies
     // outside the table is answered with ERROR (its data sent back) without a callback.
@@ -109,10 +109,6 @@ void parvex_manager<B, Q, R>::unimplemented(B&) {
 template <typename B, typename Q, typename R>
 void parvex_manager<B, Q, R>::register_tag_cb(callback_type callback, unsigned tag) {
     assert(tag < m_max_tag);
-    if (tag >= m_max_tag) {
-        throw std::out_of_range("parvex_manager::register_tag_cb: tag " + std::to_string(tag) +
-                                " is outside the table of " + std::to_string(m_max_tag));
-    }
     m_callbacks[tag] = std::move(callback);
 }
 

@@ -39,15 +39,17 @@ public:
     stream_handler(const stream_handler&) = delete;
     stream_handler& operator=(const stream_handler&) = delete;
 
-    // Send a message: written at once when the link is idle, else queued; a failed write stops the link.
+    // Send a message: written at once when the link is idle, else queued; a failed write stops the link. A
+    // request becomes the open request that the next answer must match.
     virtual void send_request(const tlm_request& request);
     virtual void send_response(const tlm_response& response);
     // True with the next request of the peer; false when the handler is or becomes stopped (the record is
     // then left as it was).
     virtual bool read_request(tlm_request& request);
     // True with the answer to the oldest request sent and not yet answered. False, with the record left as it
-    // was, when the handler is or becomes stopped or no answer came within the answer timeout; a late answer
-    // to a request given up on this way is dropped when it comes.
+    // was, when the handler is or becomes stopped or no answer came within the answer timeout. A request
+    // given up on this way may still be answered (the answer is dropped) or never (the answer to a later
+    // request passes it by); the link goes on.
     virtual bool read_response(tlm_response& response);
 
     // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)

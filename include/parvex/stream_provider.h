@@ -36,9 +36,6 @@ public:
 
     // Ends the connection; may be called more than once.
     void close();
-    // Shuts both directions down without closing: threads blocked on the streams return. Used before those
-    // threads are joined; close() follows.
-    void shutdown();
     bool is_connected() const;
 
 private:

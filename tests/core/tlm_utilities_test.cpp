@@ -200,11 +200,7 @@ TEST(TlmHelper, NumberOfRequiredAccesses) {
 
 TEST(TlmHelperDeathTest, WidthBelowOneIsRefused) {
     for (int width : {0, -4}) {
-        unsigned int accesses = 1;
-        EXPECT_DEBUG_DEATH(accesses = tlm_helper::number_of_required_accesses(8, width), "width >= 1");
-#ifdef NDEBUG
-        EXPECT_EQ(accesses, 0u) << "no division by " << width;
-#endif
+        EXPECT_DEATH(tlm_helper::number_of_required_accesses(8, width), "width >= 1");
     }
 }
 

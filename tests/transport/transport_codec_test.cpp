@@ -8,6 +8,7 @@
 #include "avro/exception.h"
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/tlm_transport.h"
+#include "tests/avro/allocation_probe.h"
 #include "tests/transport/transport_test_util.h"
 
 using parvex::TLM_COMMAND;
@@ -151,7 +152,7 @@ TEST(TransportCodec, DecoderRejections) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string what;  // empty: the Avro layer's own text (checked to be an avro::Exception only)
+        std::string what;
     };
     const std::string request = bytes_of(hex(kReadRequest));
     const std::string two_gib =
@@ -165,18 +166,21 @@ TEST(TransportCodec, DecoderRejections) {
          "enum value 18446744073709551615 is out of bound for parvex::TLM_COMMAND and cannot be decoded"},
         {"status position 2", bytes_of(hex(std::string("02 04 00 | ") + kZeros8 + " | 00 00 00 00")),
          "enum value 2 is out of bound for parvex::TLM_STATUS and cannot be decoded"},
-        {"negative data length", bytes_of(hex("02 00 01 | 00 00")), "Invalid bytes length -1"},
+        {"negative data length", bytes_of(hex("02 00 01 | 00 00")), "Invalid negative length: -1"},
         {"negative byte-enable length", bytes_of(hex("00 00 | 00 00 00 00 00 00 00 00 | 03")),
-         "Invalid bytes length -2"},
-        {"2 GiB data length", two_gib, "Bytes length 2147483648 exceeds the limit of 4194304"},
+         "Invalid negative length: -2"},
+        {"2 GiB data length", two_gib, "Length 2147483648 exceeds the limit of 4194304 bytes"},
         {"one byte over the limit", bytes_of(hex("02 00 82 80 80 04")),
-         "Bytes length 4194305 exceeds the limit of 4194304"},
-        {"over-long varint", bytes_of(hex("80 80 80 80 80 80 80 80 80 80 01")), ""},
+         "Length 4194305 exceeds the limit of 4194304 bytes"},
+        {"over-long varint", bytes_of(hex("80 80 80 80 80 80 80 80 80 80 01")),
+         "Invalid varint: longer than 10 bytes"},
+        {"varint past 64 bits", bytes_of(hex("FF FF FF FF FF FF FF FF FF 7F")),
+         "Invalid varint: more than 64 bits"},
     };
     // Every proper prefix of a valid message ends in the middle of it.
     for (const std::string& whole : {request, bytes_of(hex(kReadAnswer))}) {
         for (size_t n = 0; n < whole.size(); ++n) {
-            cases.push_back({"prefix", whole.substr(0, n), ""});
+            cases.push_back({"prefix", whole.substr(0, n), "EOF reached"});
         }
     }
     for (const Case& c : cases) {
@@ -187,9 +191,35 @@ TEST(TransportCodec, DecoderRejections) {
             parvex::avro_marshaller<tlm_transport>().unmarshal(t, in);
             ADD_FAILURE() << c.name << ": accepted " << to_hex(c.bytes);
         } catch (const avro::Exception& e) {
-            if (!c.what.empty()) EXPECT_EQ(std::string(e.what()), c.what) << c.name;
+            EXPECT_EQ(std::string(e.what()), c.what) << c.name;
         }
         EXPECT_EQ(describe(t), before) << c.name << " (" << to_hex(c.bytes) << ")";
+    }
+}
+
+// A length announced by the peer is refused, or read in slices, before anything of that size is allocated.
+TEST(TransportCodec, AnnouncedLengthIsNotAllocatedUpFront) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"2 GiB announced", bytes_of(hex("02 00 80 80 80 80 10 01 02 03")),
+         "Length 2147483648 exceeds the limit of 4194304 bytes"},
+        {"4 MiB announced, 3 bytes sent", bytes_of(hex("02 00 80 80 80 04 01 02 03")), "EOF reached"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.bytes);
+        tlm_transport t;
+        allocation_probe::start();
+        try {
+            parvex::avro_marshaller<tlm_transport>().unmarshal(t, in);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const avro::Exception& e) {
+            EXPECT_STREQ(e.what(), c.what) << c.name;
+        }
+        EXPECT_LE(allocation_probe::stop(), 256u * 1024u) << c.name;
     }
 }
 

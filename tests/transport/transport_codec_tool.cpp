@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <systemc>
 
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/tlm_transport.h"
@@ -89,7 +90,8 @@ parvex::tlm_transport from_description(const nlohmann::json& j) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// libsystemc (linked for the payload type of the transport library) owns main().
+int sc_main(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: transport_codec_tool decode|encode IN OUT\n";
         return 2;

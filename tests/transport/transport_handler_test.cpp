@@ -152,6 +152,7 @@ TEST(StreamHandler, AnswerTimeoutGivesUpAndTheLinkGoesOn) {
 
 // stop() releases every waiting caller at once, joins both threads, and the record stays as it was.
 TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
+    std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     const int threads_before = transport_test::thread_count();
     {
         handler_link h;
@@ -185,7 +186,7 @@ TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
         EXPECT_FALSE(h.handler.read_request(request));
         EXPECT_FALSE(h.handler.read_response(response));
     }
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
 }
 
 TEST(StreamHandler, PeerClosingEndsTheLink) {

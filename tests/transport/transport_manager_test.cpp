@@ -78,7 +78,8 @@ public:
         const auto deadline = clock_type::now() + bound;
         while (clock_type::now() < deadline) {
             for (const nlohmann::json& e : log()) {
-                if (e.value("dir", "") == "in" && e.value("kind", "") == kind && e.value("tag", -1) == tag) {
+                if (e.value("dir", "") == "in" && e.value("kind", "") == kind &&
+                    e.value("tag", -1) == static_cast<int64_t>(tag)) {
                     return true;
                 }
             }
@@ -214,7 +215,10 @@ TEST(TransportManager, FaultyAnswers) {
         tlm::tlm_response_status status;
         bool link_survives;
         std::vector<unsigned char> data_after = {0x11, 0x22, 0x33, 0x44};
+        const char* printed = "";
     };
+    const char* const wrong_tag =
+        "ERROR: transport to QEMU stopped: QEMU sent a response with tag 99 to the request with tag 0\n";
     const Case cases[] = {
         // An ERROR answer of the right length still brings its data (the stand-in's memory holds zeros).
         {"answered ERROR",
@@ -238,7 +242,18 @@ TEST(TransportManager, FaultyAnswers) {
          tlm::TLM_WRITE_COMMAND,
          tlm::TLM_BURST_ERROR_RESPONSE,
          true},
-        {"wrong tag", {"--wrong-tag", "99"}, tlm::TLM_READ_COMMAND, tlm::TLM_GENERIC_ERROR_RESPONSE, false},
+        {"wrong tag",
+         {"--wrong-tag", "99"},
+         tlm::TLM_READ_COMMAND,
+         tlm::TLM_GENERIC_ERROR_RESPONSE,
+         false,
+         {0x11, 0x22, 0x33, 0x44},
+         wrong_tag},
+        {"closed instead of answering",
+         {"--never-answer", "--close-after", "1"},
+         tlm::TLM_READ_COMMAND,
+         tlm::TLM_GENERIC_ERROR_RESPONSE,
+         false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -263,13 +278,7 @@ TEST(TransportManager, FaultyAnswers) {
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(data, c.data_after) << c.name;
         EXPECT_EQ(running, c.link_survives) << c.name;
-        if (!c.link_survives) {
-            EXPECT_EQ(
-                out,
-                "ERROR: transport to QEMU stopped: QEMU sent a response with tag 99 to the request with "
-                "tag 0\n")
-                << c.name;
-        }
+        EXPECT_EQ(out, c.printed) << c.name;
         const test_support::ProcessResult& r = peer.wait();
         EXPECT_TRUE(r.exited) << c.name << ": " << describe_peer_exit(r);
     }
@@ -327,7 +336,7 @@ TEST(TransportManager, StopWhileReadsWait) {
         EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
         EXPECT_EQ(a.data, (std::vector<unsigned char>{5, 6, 7, 8}));
     }
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(peer.wait().exited);
 }
@@ -379,12 +388,23 @@ TEST(TransportManager, TagsOutsideTheTableAnsweredError) {
     EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
 }
 
-TEST(TransportManager, EmptyCallbackSlotAndTableBounds) {
+// Registering outside the table is a caller's error, caught by the assertion.
+TEST(TransportManagerDeathTest, RegisterOutsideTheTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    transport_test::raw_listener listener;
+    EXPECT_DEATH(
+        {
+            manager m("127.0.0.1", listener.port_text(), false, 9);
+            m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9);
+        },
+        "Assertion .tag ?< ?m_max_tag. failed");
+}
+
+TEST(TransportManager, EmptyCallbackSlot) {
     TempDir dir;
     peer_process peer(dir,
                       {"--script-json", R"([{"op": "request", "tag": 3, "data": "0102", "timeout": 2}])"});
     manager m("127.0.0.1", peer.port(), false, 9);
-    EXPECT_THROW(m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9), std::out_of_range);
     m.register_tag_cb(manager::callback_type(), 3);
     m.start();
     tlm::tlm_generic_payload payload;

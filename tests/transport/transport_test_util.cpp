@@ -101,7 +101,9 @@ std::string describe(const parvex::tlm_transport& message) {
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "include/parvex/avro_marshaller.h"
 
@@ -187,6 +189,15 @@ int thread_count() {
         ::closedir(d);
     }
     return n;
+}
+
+bool thread_count_returns_to(int n, int bound_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+    for (;;) {
+        if (thread_count() <= n) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace transport_test

@@ -85,7 +85,10 @@ struct loopback_link {
     std::unique_ptr<raw_peer> peer;
 };
 
-// Threads of this process (a joined thread is gone from the list).
+// Threads of this process.
 int thread_count();
+// Whether the thread count comes down to `n` within `bound_ms`: a joined thread can still be listed for a
+// moment while the kernel releases it.
+bool thread_count_returns_to(int n, int bound_ms = 2000);
 
 }  // namespace transport_test

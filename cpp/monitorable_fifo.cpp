@@ -1,0 +1,139 @@
+#include "cpp/monitorable_fifo.h"
+
+#include <vector>
+
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/monitor_engine.h"
+
+namespace {
+
+uint64_t now() { return sc_core::sc_time_stamp().value(); }
+
+}  // namespace
+
+monitorable_fifo::monitorable_fifo(const sc_core::sc_module_name& name, fifo_if* inner,
+                                   sc_core::sc_time t_read, sc_core::sc_time t_write, unsigned int id,
+                                   unsigned int latency, bool verbose)
+    : sc_core::sc_module(name),
+      m_t_read(t_read),
+      m_t_write(t_write),
+      m_latency(latency),
+      m_id(id),
+      m_verbose(verbose),
+      m_inner(inner) {}
+
+void monitorable_fifo::attach(monitor_engine* engine) { m_manager = engine->get_fifo_monitor_manager(); }
+
+void monitorable_fifo::get_state(monitor_api::fifo_state& state) {
+    state.fifo_id = m_id;
+    state.used = m_used_slots;
+    state.duration = m_operation_duration;
+    state.start_time = m_operation_start;
+}
+
+void monitorable_fifo::word_got() {
+    // Saturates: a word written in the delta cycle of a reset survives the drain, which cleared the counter.
+    if (m_used_slots > 0) --m_used_slots;
+}
+
+void monitorable_fifo::word_put() { ++m_used_slots; }
+
+void monitorable_fifo::get(void* word) {
+    const uint64_t entry = now();
+    if (nb_can_get()) {
+        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
+        const uint64_t start = now();
+        m_inner->get(word);
+        m_operation_duration = now() - start;
+    } else {
+        const uint64_t start = now();
+        m_inner->get(word);
+        m_operation_duration = now() - start;
+        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
+    }
+    word_got();
+    m_operation_start = entry;
+    if (m_manager != nullptr) m_manager->get(this);
+    if (m_verbose) {
+        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
+    }
+}
+
+void monitorable_fifo::put(const void* word) {
+    const uint64_t entry = now();
+    if (m_inner->nb_can_put()) {
+        if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
+        const uint64_t start = now();
+        m_inner->put(word);
+        m_operation_duration = now() - start;
+    } else {
+        const uint64_t start = now();
+        m_inner->put(word);
+        m_operation_duration = now() - start;
+        // Also with latency 0: the writer then still waits one delta cycle after a blocked write.
+        sc_core::wait(m_t_write * m_latency);
+    }
+    word_put();
+    if (m_verbose) {
+        OmbrixPrintVerbose(name(), "Word write to FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
+    }
+    m_operation_start = entry;
+    if (m_manager != nullptr) m_manager->put(this);
+}
+
+bool monitorable_fifo::nb_put(const void* word) {
+    const uint64_t entry = now();
+    // The access costs its time whatever the outcome.
+    if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
+    const uint64_t start = now();
+    const bool done = m_inner->nb_put(word);
+    m_operation_duration = now() - start;
+    if (done) word_put();
+    m_operation_start = entry;
+    if (m_manager != nullptr) m_manager->put(this);
+    if (done && m_verbose) {
+        OmbrixPrintVerbose(name(), "Word write to FIFO ; used slots = %d\n", static_cast<int>(m_used_slots));
+    }
+    return done;
+}
+
+bool monitorable_fifo::nb_get(void* word) {
+    const uint64_t entry = now();
+    if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
+    const uint64_t start = now();
+    const bool done = m_inner->nb_get(word);
+    m_operation_duration = now() - start;
+    if (done) word_got();
+    m_operation_start = entry;
+    if (m_manager != nullptr) m_manager->get(this);
+    if (done && m_verbose) {
+        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
+    }
+    return done;
+}
+
+bool monitorable_fifo::nb_can_get() const { return m_inner->nb_can_get(); }
+
+bool monitorable_fifo::nb_can_put() const { return m_inner->nb_can_put(); }
+
+const sc_core::sc_event& monitorable_fifo::ok_to_put() const { return m_inner->ok_to_put(); }
+
+const sc_core::sc_event& monitorable_fifo::ok_to_get() const { return m_inner->ok_to_get(); }
+
+int monitorable_fifo::used() const { return m_inner->used(); }
+
+int monitorable_fifo::size() const { return m_inner->size(); }
+
+void monitorable_fifo::debug() const { m_inner->debug(); }
+
+bool monitorable_fifo::nb_peek(unsigned int& word, int n) const { return m_inner->nb_peek(word, n); }
+
+bool monitorable_fifo::nb_poke(const unsigned int& word, int n) { return m_inner->nb_poke(word, n); }
+
+unsigned int monitorable_fifo::get_width() const { return m_inner->get_width(); }
+
+void monitorable_fifo::reset() {
+    std::vector<unsigned char> buffer(m_inner->get_width());
+    while (m_inner->nb_can_get()) m_inner->get(buffer.data());
+    m_used_slots = 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <systemc>
+
+#include "cpp/fifo_if.h"
+#include "cpp/monitorable_component_if.h"
+#include "monitoring_engine/fifo_monitor_manager_if.h"
+#include "monitoring_engine/fifo_monitorable_if.h"
+
+// A word storage seen as a clocked, monitored FIFO: each word read or written through it costs `latency`
+// periods of its side, waited in the caller's thread, and each word operation (a failed non-blocking one
+// included) is reported to the FIFO event manager. The storage is used, never owned.
+//
+// The used-slots counter is what the plug-in sees as the fill level: puts minus gets through this object,
+// moved when an operation completes. The storage's own used() follows the TLM update rules instead.
+class monitorable_fifo : public sc_core::sc_module,
+                         public monitorable_component_if,
+                         public ombrix_monitoring_engine::fifo_monitorable_if,
+                         public fifo_if {
+public:
+    monitorable_fifo(const sc_core::sc_module_name& name, fifo_if* inner, sc_core::sc_time t_read,
+                     sc_core::sc_time t_write, unsigned int id, unsigned int latency, bool verbose);
+
+    void attach(monitor_engine* engine) override;
+    void get_state(monitor_api::fifo_state& state) override;
+
+    // Timed and monitored; call from thread processes only.
+    void get(void* word) override;
+    void put(const void* word) override;
+    bool nb_put(const void* word) override;
+    bool nb_get(void* word) override;
+
+    // The storage's, untimed and unmonitored.
+    bool nb_can_get() const override;
+    bool nb_can_put() const override;
+    const sc_core::sc_event& ok_to_put() const override;
+    const sc_core::sc_event& ok_to_get() const override;
+    int used() const override;
+    int size() const override;
+    void debug() const override;
+    bool nb_peek(unsigned int& word, int n) const override;
+    bool nb_poke(const unsigned int& word, int n) override;
+    unsigned int get_width() const override;
+
+    // Drains every readable word straight from the storage (no latency, no report) and clears the counter.
+    // Words written in the current delta cycle are not readable yet and survive.
+    void reset();
+
+private:
+    void word_got();
+    void word_put();
+
+    sc_core::sc_time m_t_read;
+    sc_core::sc_time m_t_write;
+    unsigned int m_latency;
+    unsigned int m_id;
+    bool m_verbose;
+    uint32_t m_used_slots = 0;
+    uint64_t m_operation_duration = 0;  // raw kernel time
+    uint64_t m_operation_start = 0;     // raw kernel time
+    fifo_if* m_inner;
+    ombrix_monitoring_engine::fifo_monitor_manager_if* m_manager = nullptr;
+};

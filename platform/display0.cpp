@@ -1,0 +1,97 @@
+#include "platform/display0.h"
+
+#include <vector>
+
+#include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/display_redirect.h"
+#include "cpp/ombrixlib_global.h"
+#include "platform/client_handler.h"
+#include "platform/client_socket_helper.h"
+#include "platform/line_block.h"
+#include "platform/line_points.h"
+#include "platform/zorvik_throughput.h"
+
+namespace {
+
+enum : unsigned {
+    line_task = 7,  // lays out the line blocks
+    register_file = 3,
+    first_register = 25,  // registers 25 to 29 are read every frame
+    register_count = 5,
+    ddr = 9,
+};
+
+// Indices into the registers read every frame.
+enum : unsigned { records_per_block = 27 - first_register, block_base = 29 - first_register };
+
+}  // namespace
+
+display0::display0(const sc_core::sc_module_name& name, double period_value, sc_core::sc_time_unit unit,
+                   unsigned id, unsigned char priority, bool verbose, const char* service)
+    : abstract_module(name, period_value, unit, id, priority, verbose) {
+    SC_THREAD(thread);
+    set_stack_size(0xc800000);
+    link.reset(new client_handler(this->name(), image_client_host, service));
+}
+
+display0::~display0() = default;
+
+uint64_t display0::get_timer_value() const { return sc_core::sc_time_stamp().value(); }
+
+void display0::thread() {
+    head = 0;
+    tail = 0;
+    // Kept from frame to frame: a failed read leaves the previous value.
+    uint32_t registers[register_count] = {0, 0, 0, 0, 0};
+    // Lives as long as the process.
+    std::unique_ptr<zorvik_throughput> meter(new zorvik_throughput([this] { return get_timer_value(); }));
+    for (;;) {
+        hw_compute_latency(1);
+        // The frame's time runs from here to the reading below: the wait for task 7, the registers and the
+        // DDR read. Sending takes no simulated time.
+        meter->reset();
+        ModuleWrite(line_task, OMBRIX_WAIT_FOREVER, &tail, 1);
+        is_input_fifo_empty();
+        for (unsigned i = 0; i < register_count; ++i) {
+            RegisterRead(register_file, first_register + i, &registers[i]);
+        }
+        show_lines(registers[block_base], registers[records_per_block]);
+        tail = (tail + 1) & 1;
+        const throughput_value reading = meter->get_throughput();
+        OmbrixPrint("%f frames/second\n", 1.0 / reading.seconds);
+        // Also when the link is down: the send then fails with its own message.
+        send_duration(link->sock, reading.seconds);
+    }
+}
+
+void display0::is_input_fifo_empty() {
+    ModuleRead(line_task, OMBRIX_WAIT_FOREVER, &head, 1);
+    if (head != tail) return;
+    // The software's protocol: an answer equal to the block asked for is followed by exactly one more word.
+    if (is_verbose()) {
+        OmbrixPrintVerbose("Display", "Input FIFO is empty  - head = %d tail = %d", head, tail);
+    }
+    ModuleRead(line_task, OMBRIX_WAIT_FOREVER, &head, 1);
+}
+
+void display0::show_lines(uint32_t base, uint32_t count) {
+    // The block's size and place come from registers the software writes: a block that would overflow,
+    // exhaust memory or end past the DDR window is refused for this frame and the client gets no lines.
+    const uint64_t window = ombrixlib_global::get_size(ddr);
+    const line_block::bounds block = line_block::locate(base, count, tail, window);
+    std::vector<line_points> lines;
+    if (block.refused != line_block::refusal::none) {
+        OmbrixPrintError("platform/display0", __LINE__, name(), "%s",
+                         line_block::refusal_message(block, window).c_str());
+    } else {
+        lines.resize(block.count);
+        DeviceRead(ddr, block.offset, lines.data(), block.count);
+    }
+    if (link->error != 0) {
+        OmbrixPrint("%s socket not ready", name());
+        return;
+    }
+    if (!send_lines(link->sock, lines.data(), static_cast<uint32_t>(lines.size()))) {
+        OmbrixPrint("%s error while sending image to socket", name());
+    }
+}

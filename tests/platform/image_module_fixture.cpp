@@ -1,0 +1,200 @@
+#include "tests/platform/image_module_fixture.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/support/config_index.h"
+
+namespace image_test {
+
+namespace {
+
+sockaddr_in loopback_any_port() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    return address;
+}
+
+std::string port_of(int fd) {
+    sockaddr_in address{};
+    socklen_t len = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
+    return std::to_string(ntohs(address.sin_port));
+}
+
+std::string routes_json(const std::vector<route>& routes, bool fifo) {
+    std::string out = "[";
+    for (size_t i = 0; i < routes.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "{\"destination_id\": " + std::to_string(routes[i].destination) +
+               ", \"port_index\": " + std::to_string(routes[i].port) +
+               ", \"data_width\": " + (fifo ? "4" : "0") + ", \"is_sw\": " + (fifo ? "true" : "false") + "}";
+    }
+    return out + "]";
+}
+
+std::string devices_json(const std::vector<route>& devices) {
+    std::string out = "[";
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "{\"device_info_id\": " + std::to_string(i + 1) +
+               ", \"port_index\": " + std::to_string(devices[i].port) +
+               ", \"interconnect_width\": 4, \"device_ids\": [" + std::to_string(devices[i].destination) +
+               "]}";
+    }
+    return out + "]";
+}
+
+bool routes_installed(const test_support::TempDir& dir, const std::string& module,
+                      const module_routes& routes) {
+    install_routes(dir, module, routes);
+    return true;
+}
+
+}  // namespace
+
+image_client_peer::image_client_peer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback_any_port();
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 4) != 0) {
+        ADD_FAILURE() << "cannot listen on the loopback host: " << strerror(errno);
+    }
+    service_ = port_of(listener_);
+}
+
+image_client_peer::~image_client_peer() {
+    finish();
+    ::close(listener_);
+}
+
+int image_client_peer::accept_link() {
+    int fd;
+    do {
+        fd = ::accept(listener_, nullptr, nullptr);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void image_client_peer::serve(bytes data) {
+    worker_ = std::thread([this, data = std::move(data)] {
+        const int fd = accept_link();
+        if (fd < 0) return;
+        size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+}
+
+void image_client_peer::collect() {
+    worker_ = std::thread([this] {
+        const int fd = accept_link();
+        if (fd < 0) return;
+        unsigned char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            received_.insert(received_.end(), chunk, chunk + n);
+        }
+        ::close(fd);
+    });
+}
+
+bytes image_client_peer::finish() {
+    if (worker_.joinable()) worker_.join();
+    return received_;
+}
+
+std::string unused_loopback_service() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback_any_port();
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const std::string service = port_of(fd);
+    ::close(fd);
+    return service;
+}
+
+void put_word(generic_fifo<4u>& fifo, uint32_t word) { fifo.put(&word); }
+
+uint32_t get_word(generic_fifo<4u>& fifo) {
+    uint32_t word = 0;
+    fifo.get(&word);
+    return word;
+}
+
+void write_words(test_support::RecordingSlave& memory, uint64_t address, const std::vector<int32_t>& words) {
+    for (size_t i = 0; i < words.size(); ++i) memory.poke32(address + 4 * i, static_cast<uint32_t>(words[i]));
+}
+
+std::vector<int32_t> read_words(const test_support::RecordingSlave& memory, uint64_t address, size_t count) {
+    std::vector<int32_t> words(count);
+    for (size_t i = 0; i < count; ++i) words[i] = static_cast<int32_t>(memory.peek32(address + 4 * i));
+    return words;
+}
+
+void install_routes(const test_support::TempDir& dir, const std::string& module,
+                    const module_routes& routes) {
+    const std::string file = module + "_routes.json";
+    dir.write(file, "{\"module_read_routes\": " + routes_json(routes.reads, true) +
+                        ", \"module_write_routes\": " + routes_json(routes.writes, true) +
+                        ", \"register_write_routes\": [], \"register_read_routes\": " +
+                        routes_json(routes.register_reads, false) +
+                        ", \"device_routes\": " + devices_json(routes.devices) + "}");
+    test_support::ConfigIndex index;
+    index.add("modules", module, dir.file(file), test_support::schema_path("ModuleRoutingInfo.avsc"));
+    index.install();
+}
+
+reception_platform::reception_platform(const std::string& service)
+    : routed(routes_installed(dir, "reception0", {{{8, 0}, {1, 1}}, {{1, 0}}, {}, {{ddr_id, 0}}})),
+      module("reception0", 10, sc_core::SC_NS, 6, 6, false, service.c_str()) {
+    module.module_read_ports[0].bind(from_start_task);
+    module.module_read_ports[1].bind(from_buffer_task);
+    module.module_write_ports[0].bind(to_buffer_task);
+    module.device_ports[0].bind(ddr);
+}
+
+filtering_platform::filtering_platform()
+    : routed(routes_installed(dir, "filtering0",
+                              {{{1, 0}, {4, 1}}, {{1, 0}, {4, 1}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
+      module("filtering0", 10, sc_core::SC_NS, 5, 5, false) {
+    module.module_read_ports[0].bind(from_input_task);
+    module.module_write_ports[0].bind(to_input_task);
+    module.module_read_ports[1].bind(from_output_task);
+    module.module_write_ports[1].bind(to_output_task);
+    module.register_read_ports[0].bind(registers.register_read_export);
+    module.device_ports[0].bind(ddr);
+}
+
+void filtering_platform::set_register(uint32_t id, uint32_t value) {
+    registers.register_write_export->RegisterWrite(0, id, &value);
+}
+
+display_platform::display_platform(const std::string& service, bool verbose)
+    : routed(routes_installed(dir, "display0", {{{7, 0}}, {{7, 0}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
+      module("display0", 10, sc_core::SC_NS, 2, 2, verbose, service.c_str()) {
+    module.module_read_ports[0].bind(from_line_task);
+    module.module_write_ports[0].bind(to_line_task);
+    module.register_read_ports[0].bind(registers.register_read_export);
+    module.device_ports[0].bind(ddr);
+}
+
+void display_platform::set_register(uint32_t id, uint32_t value) {
+    registers.register_write_export->RegisterWrite(0, id, &value);
+}
+
+}  // namespace image_test
