@@ -5,7 +5,7 @@
 
 #include "tests/apu/apu_peer.h"
 #include "tests/support/config_index.h"
-#include "tests/support/scenario.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,8 +21,14 @@ TEST(ApuProcess, MissingDebugConfigurationEndsTheProcess) {
     apu_test::peer_process peer(dir, R"([
         {"op": "wait_for_connection", "no_answer": true},
         {"op": "wait", "tag": 5}])");
-    const test_support::ProcessResult r =
-        test_support::run_scenario(dir, test_support::ConfigIndex(), APU_PROBE, {peer.port()}, 30);
+    test_support::ConfigIndex().write(dir.path());
+    test_support::ProcessOptions options;
+    options.cwd = dir.path();
+    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
+    // The exit leaves sc_main's objects in place by design; under AddressSanitizer that is no leak to report.
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.timeout_seconds = 30;
+    const test_support::ProcessResult r = test_support::run_process(APU_PROBE, {peer.port()}, options);
     EXPECT_TRUE(r.exited) << r.out << r.err;
     EXPECT_EQ(r.exit_status, 2) << r.out << r.err;
     EXPECT_EQ(r.out,
