@@ -253,7 +253,16 @@ void arm_parvex_services::sync() {
     if (!request_has_data(8, parvexu::TLMU_SYNC)) return;
     const int64_t nanoseconds =
         static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
-    if (nanoseconds > 0) wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
+    if (nanoseconds <= 0) return;
+    // The kernel's time cannot represent more; converting a larger value would overflow it.
+    const double room = (sc_core::sc_max_time() - sc_core::sc_time_stamp()).to_seconds() * 1e9;
+    if (static_cast<double>(nanoseconds) > room) {
+        OmbrixPrintWarning(name(), "QEMU sync of %lld ns goes past the largest simulated time: ignored\n",
+                           static_cast<long long>(nanoseconds));
+        request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
+        return;
+    }
+    wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
 }
 
 void arm_parvex_services::wait_for_connection() { iss->notifyDebugReady(); }
@@ -326,8 +335,10 @@ void arm_parvex_services::handle_irq() {
 
 void arm_parvex_services::send_timestamp_to_parvexu() {
     while (!stop_requested) {
-        const int64_t nanoseconds = published_time + start_offset;
-        std::array<unsigned char, 8> bytes = little_endian<8>(static_cast<uint64_t>(nanoseconds));
+        // Wraps rather than overflows when the peer gave an offset near the limits.
+        const uint64_t nanoseconds =
+            static_cast<uint64_t>(published_time.load()) + static_cast<uint64_t>(start_offset.load());
+        std::array<unsigned char, 8> bytes = little_endian<8>(nanoseconds);
         parvex_transaction(bytes.data(), 8, parvexu::TLMU_TIMESTAMP);
         std::unique_lock<std::mutex> lock(timestamp_mutex);
         timestamp_wakeup.wait_for(lock, kTimestampPeriod, [this] { return stop_requested.load(); });

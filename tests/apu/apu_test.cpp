@@ -218,9 +218,10 @@ TEST(Apu, SyncLetsSimulatedTimeAdvance) {
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
 }
 
-// Requests shorter than what their serving function reads are answered ERROR and change nothing: no time
-// passes, no software event is reported (the APU is not even attached), the offset stays 0.
-TEST(Apu, ShortRequestsAreRefused) {
+// Requests shorter than what their serving function reads, and a sync beyond the kernel's largest time, are
+// answered ERROR and change nothing: no time passes, no software event is reported (the APU is not even
+// attached), the offset stays 0.
+TEST(Apu, MalformedRequestsAreRefused) {
     TempDir dir;
     peer_process peer(dir, R"([
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
@@ -228,6 +229,7 @@ TEST(Apu, ShortRequestsAreRefused) {
         {"op": "request", "tag": 2, "expect": {"status": "ERROR", "data": "", "tag": 2}},
         {"op": "request", "tag": 6, "data": "000000000100000003000000", "expect": {"status": "ERROR", "tag": 6}},
         {"op": "request", "tag": 8, "data": "10270000", "expect": {"status": "ERROR", "tag": 8}},
+        {"op": "sync", "ns": 9223372036854775807, "expect": {"status": "ERROR", "data": "ffffffffffffff7f"}},
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
         {"op": "wait", "tag": 7, "more": 2},
         {"op": "close"}])");
@@ -245,7 +247,8 @@ TEST(Apu, ShortRequestsAreRefused) {
          {"QEMU request with tag 2 carries 4 data bytes where 8 are needed: ignored\n",
           "QEMU request with tag 2 carries 0 data bytes where 8 are needed: ignored\n",
           "QEMU request with tag 6 carries 12 data bytes where 14 are needed: ignored\n",
-          "QEMU request with tag 8 carries 4 data bytes where 8 are needed: ignored\n"}) {
+          "QEMU request with tag 8 carries 4 data bytes where 8 are needed: ignored\n",
+          "QEMU sync of 9223372036854775807 ns goes past the largest simulated time: ignored\n"}) {
         EXPECT_TRUE(contains(
             text, std::string("\nOmbrixLib Warning: [zynq_ultrascale_apu0.arm_parvex_services]\n") + refusal))
             << text;
