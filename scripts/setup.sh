@@ -37,6 +37,17 @@ build() {
   cmake --build "$build" -j"$jobs"
 }
 
+# sanitized KIND "TARGETS" CTEST-ARGS...: builds TARGETS with the sanitizer KIND and runs the chosen tests.
+sanitized() {
+  local kind=$1 targets=$2
+  shift 2
+  local dir="$build-$kind"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_SANITIZE="$kind"
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j"$jobs" --target $targets
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
+}
+
 case "${1:-}" in
   build)
     install_missing
@@ -51,8 +62,10 @@ case "${1:-}" in
   test)
     install_missing
     build
-    cd "$build"
-    ctest --output-on-failure -j"$jobs" --timeout 600
+    (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600)
+    # The threaded transport and the process-wide stop once more under AddressSanitizer and ThreadSanitizer.
+    sanitized address transport_tests -L transport
+    sanitized thread "transport_tests global_stop_test" -L "transport|concurrency"
     ;;
   *)
     echo "usage: $0 run|test|build" >&2
