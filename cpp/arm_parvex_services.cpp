@@ -170,8 +170,8 @@ void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
         --done_count.count;
         return;
     }
-    // Let go by the stop watcher before "thread" took the request: it was never executed, and must not be
-    // answered as if it had been.
+    // Let go by the stop watcher without the request done: "thread" never took it, or the run ended while it
+    // was being served. It must not be answered as if it had been carried out.
     request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
 }
 
@@ -214,7 +214,7 @@ void arm_parvex_services::thread() {
         throw;
     } catch (const blocking_queue_stopped&) {
     } catch (const sc_core::sc_report&) {
-        // The kernel has displayed it already.
+        // A kernel error report: the report actions decide whether it is shown (the simulator's show it).
     } catch (const std::exception& e) {
         OmbrixPrintError("cpp/arm_parvex_services", __LINE__, name(), "Serving a QEMU request failed: %s\n",
                          e.what());
@@ -253,7 +253,16 @@ void arm_parvex_services::sync() {
     if (!request_has_data(8, parvexu::TLMU_SYNC)) return;
     const int64_t nanoseconds =
         static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
-    if (nanoseconds > 0) wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
+    if (nanoseconds <= 0) return;
+    // The kernel's time cannot represent more; converting a larger value would overflow it.
+    const double room = (sc_core::sc_max_time() - sc_core::sc_time_stamp()).to_seconds() * 1e9;
+    if (static_cast<double>(nanoseconds) > room) {
+        OmbrixPrintWarning(name(), "QEMU sync of %lld ns goes past the largest simulated time: ignored\n",
+                           static_cast<long long>(nanoseconds));
+        request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
+        return;
+    }
+    wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
 }
 
 void arm_parvex_services::wait_for_connection() { iss->notifyDebugReady(); }
@@ -326,8 +335,10 @@ void arm_parvex_services::handle_irq() {
 
 void arm_parvex_services::send_timestamp_to_parvexu() {
     while (!stop_requested) {
-        const int64_t nanoseconds = published_time + start_offset;
-        std::array<unsigned char, 8> bytes = little_endian<8>(static_cast<uint64_t>(nanoseconds));
+        // Wraps rather than overflows when the peer gave an offset near the limits.
+        const uint64_t nanoseconds =
+            static_cast<uint64_t>(published_time.load()) + static_cast<uint64_t>(start_offset.load());
+        std::array<unsigned char, 8> bytes = little_endian<8>(nanoseconds);
         parvex_transaction(bytes.data(), 8, parvexu::TLMU_TIMESTAMP);
         std::unique_lock<std::mutex> lock(timestamp_mutex);
         timestamp_wakeup.wait_for(lock, kTimestampPeriod, [this] { return stop_requested.load(); });
