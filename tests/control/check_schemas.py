@@ -4,49 +4,34 @@ kernel's time units), and accepts sample records and refuses a bad one."""
 import os
 import sys
 
-import avro.io
-import avro.schema
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import schema_check  # noqa: E402
+from schema_check import TIME_UNITS, Record  # noqa: E402
 
-EXPECTED_FIELDS = [("reset_cycles", "int"), ("running_period", "record")]
-EXPECTED_PERIOD = [("value", "double"), ("unit", "enum")]
-# TimeUnit values 0 to 5: fs, ps, ns, us, ms, s.
-EXPECTED_UNITS = ["FS", "PS", "NS", "US", "MS", "SEC"]
-
-GOOD = [
-    {"reset_cycles": 3, "running_period": {"value": 1.0, "unit": "MS"}},
-    {"reset_cycles": 0, "running_period": {"value": 2.5, "unit": "US"}},
-]
-BAD = [
-    {"reset_cycles": "3", "running_period": {"value": 1.0, "unit": "MS"}},
-    {"reset_cycles": 3, "running_period": {"value": 1.0, "unit": "MIN"}},
-    {"reset_cycles": 3},
-]
+PERIOD = [("value", "double"), ("unit", ("enum", "TimeUnit", len(TIME_UNITS)))]
 
 
-def fields(record):
-    return [(f.name, f.type.type) for f in record.fields]
+def unit_symbols(schema):
+    symbols = list(schema.fields[1].type.fields[1].type.symbols)
+    return [] if symbols == TIME_UNITS else [f"unit symbols {symbols}"]
 
 
-def main(schema_dir):
-    failures = []
-    with open(os.path.join(schema_dir, "ResetManagerInfo.avsc")) as f:
-        schema = avro.schema.parse(f.read())
-    if schema.name != "ResetManagerInfo":
-        failures.append(f"record named {schema.name}")
-    if fields(schema) != EXPECTED_FIELDS:
-        failures.append(f"fields {fields(schema)}")
-    else:
-        period = schema.fields[1].type
-        if fields(period) != EXPECTED_PERIOD:
-            failures.append(f"running_period fields {fields(period)}")
-        elif list(period.fields[1].type.symbols) != EXPECTED_UNITS:
-            failures.append(f"unit symbols {period.fields[1].type.symbols}")
-    failures += [f"refused {r}" for r in GOOD if not avro.io.validate(schema, r)]
-    failures += [f"accepted {r}" for r in BAD if avro.io.validate(schema, r)]
-    for failure in failures:
-        print("ResetManagerInfo.avsc:", failure)
-    return 1 if failures else 0
-
+RECORDS = {
+    "ResetManagerInfo.avsc": Record(
+        "ResetManagerInfo",
+        [("reset_cycles", "int"), ("running_period", PERIOD)],
+        good=[
+            {"reset_cycles": 3, "running_period": {"value": 1.0, "unit": "MS"}},
+            {"reset_cycles": 0, "running_period": {"value": 2.5, "unit": "US"}},
+        ],
+        bad=[
+            {"reset_cycles": "3", "running_period": {"value": 1.0, "unit": "MS"}},
+            {"reset_cycles": 3, "running_period": {"value": 1.0, "unit": "MIN"}},
+            {"reset_cycles": 3},
+        ],
+        extra=unit_symbols,
+    ),
+}
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    schema_check.main(RECORDS)
