@@ -7,9 +7,8 @@
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
-using test_support::ProcessOptions;
 using test_support::ProcessResult;
-using test_support::run_process;
+using test_support::run_in;
 using test_support::TempDir;
 
 namespace {
@@ -18,16 +17,8 @@ const char* const kErrorHeader = "\nOmbrixLib Error  : [top.comp](cpp/some_compo
 const char* const kIndexHeader =
     "\nOmbrixLib Error  : [ConfigFileUtils](src/hw/src/json/headers/ConfigFileUtils:34)\n";
 
-ProcessResult run_in(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
-    ProcessOptions options;
-    options.cwd = dir.path();
-    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    options.timeout_seconds = 60;
-    return run_process(program, args, options);
-}
-
 ProcessResult run_probe(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_in(dir, FOUNDATION_PROBE, args);
+    return run_in(dir.path(), FOUNDATION_PROBE, args);
 }
 
 void copy_shipped_index(const TempDir& dir) {
@@ -84,7 +75,7 @@ TEST(Reports, OutputAndLogBytes) {
 TEST(ConfigIndex, MissingSchemaEndsWithExit2) {
     TempDir dir;
     dir.write("configfiles.json", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json"));
-    ProcessResult r = run_in(dir, PLATFORM_SIMULATOR, {});
+    ProcessResult r = run_in(dir.path(), PLATFORM_SIMULATOR, {});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.out,
@@ -97,7 +88,7 @@ TEST(ConfigIndex, MissingSchemaEndsWithExit2) {
 TEST(ConfigIndex, MissingDataFileEndsWithExit2) {
     TempDir dir;
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
-    ProcessResult r = run_in(dir, PLATFORM_SIMULATOR, {});
+    ProcessResult r = run_in(dir.path(), PLATFORM_SIMULATOR, {});
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_NE(r.out.find("The operation failed with error: Cannot open file: No such file or directory\n"),
               std::string::npos)

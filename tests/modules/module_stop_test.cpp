@@ -13,11 +13,7 @@
 namespace {
 
 test_support::ProcessResult run_probe(const test_support::TempDir& dir, const std::string& c) {
-    test_support::ProcessOptions options;
-    options.cwd = dir.path();
-    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    options.timeout_seconds = 60;
-    return test_support::run_process(MODULE_PROBE, {c}, options);
+    return test_support::run_in(dir.path(), MODULE_PROBE, {c});
 }
 
 // An empty index with `modules` and `monitoring_engines` entries spliced in.

@@ -52,11 +52,7 @@ std::string record(bool enabled, const std::string& argument, const std::string&
 const char* const no_lists = "\"component_names\": [], \"memory_sizes\": [], \"fifo_connectivities\": []";
 
 ProcessResult run_probe(const TempDir& dir, const std::string& which) {
-    test_support::ProcessOptions options;
-    options.cwd = dir.path();
-    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    options.timeout_seconds = 60;
-    return test_support::run_process(MONITOR_ENGINE_PROBE, {which}, options);
+    return test_support::run_in(dir.path(), MONITOR_ENGINE_PROBE, {which});
 }
 
 TEST(MonitorEngine, WithoutMonitoringEntry) {

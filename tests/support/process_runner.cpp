@@ -133,4 +133,13 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     return result;
 }
 
+ProcessResult run_in(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
+                     double timeout_seconds) {
+    ProcessOptions options;
+    options.cwd = cwd;
+    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
+    options.timeout_seconds = timeout_seconds;
+    return run_process(program, args, options);
+}
+
 }  // namespace test_support

@@ -26,4 +26,8 @@ struct ProcessOptions {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {});
 
+// Runs `program` with `args` in the working directory `cwd`, with the SystemC banner switched off.
+ProcessResult run_in(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
+                     double timeout_seconds = 60);
+
 }  // namespace test_support

@@ -28,11 +28,7 @@ std::string self_program() {
 ProcessResult run_scenario(const TempDir& dir, const ConfigIndex& index, const std::string& program,
                            const std::vector<std::string>& args, double timeout_seconds) {
     index.write(dir.path());
-    ProcessOptions options;
-    options.cwd = dir.path();
-    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    options.timeout_seconds = timeout_seconds;
-    return run_process(program, args, options);
+    return run_in(dir.path(), program, args, timeout_seconds);
 }
 
 }  // namespace test_support
