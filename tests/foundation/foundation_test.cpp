@@ -112,16 +112,12 @@ TEST(ConfigIndex, DriverWithoutPlatformEndsByStarvation) {
 
 TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     TempDir dir;
-    copy_shipped_index(dir);
-    dir.write("configfiles.json", test_support::empty_index_json());
-    std::string index = dir.read("configfiles.json");
-    const std::string empty_modules = "\"modules\": {}";
-    ASSERT_NE(index.find(empty_modules), std::string::npos);
-    index.replace(index.find(empty_modules), empty_modules.size(),
-                  "\"modules\": {\"m\": {\"file\": \"a.json\", \"schema\": \"a.avsc\"}, "
-                  "\"n\": {\"file\": \"n.json\", \"schema\": \"n.avsc\"}, "
-                  "\"m\": {\"file\": \"b.json\", \"schema\": \"b.avsc\"}}");
-    dir.write("configfiles.json", index);
+    test_support::write_index_files(
+        dir.path(),
+        test_support::index_json_with({{"modules",
+                                        "\"m\": {\"file\": \"a.json\", \"schema\": \"a.avsc\"}, "
+                                        "\"n\": {\"file\": \"n.json\", \"schema\": \"n.avsc\"}, "
+                                        "\"m\": {\"file\": \"b.json\", \"schema\": \"b.avsc\"}"}}));
     ProcessResult r = run_probe(dir, {"load_index"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(r.out,

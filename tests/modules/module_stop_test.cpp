@@ -19,16 +19,9 @@ test_support::ProcessResult run_probe(const test_support::TempDir& dir, const st
 // An empty index with `modules` and `monitoring_engines` entries spliced in.
 void write_index(const test_support::TempDir& dir, const std::string& modules,
                  const std::string& monitoring) {
-    std::string index = test_support::empty_index_json();
-    for (const auto& entry : {std::make_pair(std::string("modules"), modules),
-                              std::make_pair(std::string("monitoring_engines"), monitoring)}) {
-        const std::string empty = "\"" + entry.first + "\": {}";
-        const size_t at = index.find(empty);
-        ASSERT_NE(at, std::string::npos) << entry.first;
-        index.replace(at, empty.size(), "\"" + entry.first + "\": {" + entry.second + "}");
-    }
-    dir.write("configfiles.json", index);
-    dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
+    test_support::write_index_files(
+        dir.path(),
+        test_support::index_json_with({{"modules", modules}, {"monitoring_engines", monitoring}}));
 }
 
 }  // namespace
@@ -37,8 +30,7 @@ void write_index(const test_support::TempDir& dir, const std::string& modules,
 // path: at 0 s, with the end-of-simulation callbacks and the end report, status 0.
 TEST(ModuleConfiguration, MissingEntryEndsRunAtStart) {
     test_support::TempDir dir;
-    dir.write("configfiles.json", test_support::empty_index_json());
-    dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
+    test_support::write_index_files(dir.path(), test_support::empty_index_json());
     const test_support::ProcessResult r = run_probe(dir, "missing_entry");
     ASSERT_TRUE(r.exited) << r.out << r.err;
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;

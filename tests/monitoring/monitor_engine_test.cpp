@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,19 +29,14 @@ const char* const critical_error_report =
 
 // A configuration index in `dir`, with the monitoring record `record` under "MonitoringEngine" when given.
 void write_configuration(const TempDir& dir, const std::string& record) {
-    std::string index = test_support::empty_index_json();
+    std::map<std::string, std::string> entries;
     if (!record.empty()) {
         dir.write("monitoring.json", record);
-        const std::string entry =
-            "\"monitoring_engines\": {\"MonitoringEngine\": {\"file\": \"monitoring.json\", "
-            "\"schema\": \"" CONFIG_DIR "/schemas/MonitoringEngineInfo.avsc\"}}";
-        const size_t at = index.find("\"monitoring_engines\": {}");
-        if (at == std::string::npos)
-            throw std::runtime_error("the empty index has no empty monitoring_engines");
-        index.replace(at, std::string("\"monitoring_engines\": {}").size(), entry);
+        entries["monitoring_engines"] =
+            "\"MonitoringEngine\": {\"file\": \"monitoring.json\", "
+            "\"schema\": \"" CONFIG_DIR "/schemas/MonitoringEngineInfo.avsc\"}";
     }
-    dir.write("configfiles.json", index);
-    dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
+    test_support::write_index_files(dir.path(), test_support::index_json_with(entries));
 }
 
 std::string record(bool enabled, const std::string& argument, const std::string& lists) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "tests/support/empty_index.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -75,10 +76,7 @@ std::string ConfigIndex::json() const {
     return index.dump(2) + "\n";
 }
 
-void ConfigIndex::write(const std::string& dir) const {
-    write_file(dir + "/configfiles.json", json());
-    write_file(dir + "/configfiles.avsc", read_file(source_path("config/configfiles.avsc")));
-}
+void ConfigIndex::write(const std::string& dir) const { write_index_files(dir, json()); }
 
 void ConfigIndex::install() const {
     ConfigFileInfo info;
