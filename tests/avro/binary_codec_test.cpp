@@ -12,6 +12,9 @@
 #include "avro/specific.h"
 #include "avro/stream.h"
 #include "tests/avro/allocation_probe.h"
+#include "tests/avro/avro_error.h"
+
+using avro_test::error_of;
 
 namespace {
 
@@ -46,15 +49,6 @@ Bytes repeated(size_t n, uint8_t fill, const Bytes& tail) {
     Bytes b(n, fill);
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
-}
-
-std::string error_of(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const avro::Exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 // The read request of the transport's worked example: a read of 4 bytes at 0xA4000000 with tag 7.

@@ -12,8 +12,10 @@
 #include "avro/specific.h"
 #include "avro/stream.h"
 #include "avro/valid_schema.h"
+#include "tests/avro/avro_error.h"
 #include "tests/support/temp_dir.h"
 
+using avro_test::error_of;
 using test_support::TempDir;
 
 namespace test_records {
@@ -175,17 +177,6 @@ std::string replace(std::string text, const std::string& from, const std::string
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-// Runs `body` and returns the text of the avro::Exception it throws ("" when it throws nothing). Any other
-// exception type escapes and fails the test.
-std::string error_of(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const avro::Exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace
