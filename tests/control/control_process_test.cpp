@@ -164,10 +164,8 @@ TEST(ResetManager, UnboundOutputWarns) {
 // comes), and the process still ends normally.
 TEST(SimulationHelper, StopRegisterEndsTheRun) {
     TempDir dir;
-    dir.write("simulation_helper0_range.json", R"({"base_address": 2751471616, "high_address": 2751475711})");
     ConfigIndex index;
-    index.add("address_ranges", "simulation_helper0_range", dir.file("simulation_helper0_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
+    index.add_address_range(dir, "simulation_helper0_range", 0xA4002000, 0xA4002FFF);
     const ProcessResult r = run_probe(dir, index, {"helper_stop"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.out;

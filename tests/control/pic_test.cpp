@@ -345,13 +345,9 @@ private:
 
 TEST(Pic, Bench) {
     test_support::TempDir dir;
-    dir.write("pic0_range.json", R"({"base_address": 2751475712, "high_address": 2751479807})");
-    dir.write("pic1_range.json", R"({"base_address": 2751541248, "high_address": 2751545343})");
     test_support::ConfigIndex index;
-    index.add("address_ranges", "pic0_range", dir.file("pic0_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
-    index.add("address_ranges", "pic1_range", dir.file("pic1_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
+    index.add_address_range(dir, "pic0_range", 0xA4003000, 0xA4003FFF);
+    index.add_address_range(dir, "pic1_range", 0xA4013000, 0xA4013FFF);
     index.install();
     pic_bench bench("bench");
     bench.run();

@@ -208,13 +208,9 @@ public:
 };
 
 void install_ranges(const test_support::TempDir& dir) {
-    dir.write("register_adapter0_range.json", R"({"base_address": 2751467520, "high_address": 2751471615})");
-    dir.write("register_adapter1_range.json", R"({"base_address": 2952790016, "high_address": 2952794111})");
     test_support::ConfigIndex index;
-    index.add("address_ranges", "register_adapter0_range", dir.file("register_adapter0_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
-    index.add("address_ranges", "register_adapter1_range", dir.file("register_adapter1_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
+    index.add_address_range(dir, "register_adapter0_range", 0xA4001000, 0xA4001FFF);
+    index.add_address_range(dir, "register_adapter1_range", 0xB0000000, 0xB0000FFF);
     index.install();
 }
 

@@ -185,13 +185,9 @@ public:
 
 TEST(SimulationHelper, Bench) {
     test_support::TempDir dir;
-    dir.write("simulation_helper0_range.json", R"({"base_address": 2751471616, "high_address": 2751475711})");
-    dir.write("simulation_helper1_range.json", R"({"base_address": 2751537152, "high_address": 2751541247})");
     test_support::ConfigIndex index;
-    index.add("address_ranges", "simulation_helper0_range", dir.file("simulation_helper0_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
-    index.add("address_ranges", "simulation_helper1_range", dir.file("simulation_helper1_range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
+    index.add_address_range(dir, "simulation_helper0_range", 0xA4002000, 0xA4002FFF);
+    index.add_address_range(dir, "simulation_helper1_range", 0xA4012000, 0xA4012FFF);
     index.install();
     helper_bench bench("bench");
     bench.run();

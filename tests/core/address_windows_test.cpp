@@ -29,12 +29,7 @@ struct Window {
 
 // Writes one AddressRangeInfo record per window and installs an index that holds them.
 void install_windows(const TempDir& dir, const std::vector<Window>& windows, ConfigIndex index = {}) {
-    for (const Window& w : windows) {
-        const std::string file = dir.file(w.key + ".json");
-        test_support::write_file(file, "{\"base_address\": " + std::to_string(w.base) +
-                                           ", \"high_address\": " + std::to_string(w.high) + "}");
-        index.add("address_ranges", w.key, file, schema_path("AddressRangeInfo.avsc"));
-    }
+    for (const Window& w : windows) index.add_address_range(dir, w.key, w.base, w.high);
     index.install();
 }
 

@@ -133,12 +133,10 @@ TEST(FifoExits, ProcessorFifoAdapter) {
         SCOPED_TRACE("no FIFO window");
         test_support::TempDir dir;
         dir.write("adapter.json", fifo_records::fifo_adapter({}));
-        dir.write("range.json", fifo_records::address_range(0xA4000000, 0xA4000FFF));
         test_support::ConfigIndex index;
         index.add("processor_fifo_adapters", "processor_fifo_adapter1", dir.file("adapter.json"),
                   schema_path("ProcessorFifoAdapter.avsc"));
-        index.add("address_ranges", "processor_fifo_adapter1_range", dir.file("range.json"),
-                  schema_path("AddressRangeInfo.avsc"));
+        index.add_address_range(dir, "processor_fifo_adapter1_range", 0xA4000000, 0xA4000FFF);
         const test_support::ProcessResult r = run_probe(dir, index, "processor_fifo_adapter");
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_status, 255);

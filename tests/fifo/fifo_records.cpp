@@ -38,8 +38,4 @@ std::string fifo_adapter(const std::vector<int>& windows) {
     return text + "]}";
 }
 
-std::string address_range(long long base, long long high) {
-    return "{\"base_address\": " + std::to_string(base) + ", \"high_address\": " + std::to_string(high) + "}";
-}
-
 }  // namespace fifo_records

@@ -19,6 +19,5 @@ std::string processor_fifo(const std::string& read_trigger, const std::string& w
                            const std::string& read_clock, const std::string& write_clock, int latency);
 // A ProcessorFifoAdapter record with one FIFO window per entry of `windows`.
 std::string fifo_adapter(const std::vector<int>& windows);
-std::string address_range(long long base, long long high);
 
 }  // namespace fifo_records

@@ -171,12 +171,10 @@ private:
 TEST(ProcessorFifoAdapter, Windows) {
     test_support::TempDir dir;
     dir.write("adapter.json", fifo_records::fifo_adapter({0, 4, 31}));
-    dir.write("range.json", fifo_records::address_range(kBase, kBase + 0xFFF));
     test_support::ConfigIndex index;
     index.add("processor_fifo_adapters", "adapter", dir.file("adapter.json"),
               test_support::schema_path("ProcessorFifoAdapter.avsc"));
-    index.add("address_ranges", "adapter_range", dir.file("range.json"),
-              test_support::schema_path("AddressRangeInfo.avsc"));
+    index.add_address_range(dir, "adapter_range", kBase, kBase + 0xFFF);
     index.install();
     adapter_bench bench("bench");
     bench.run();

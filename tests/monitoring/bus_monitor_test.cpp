@@ -192,23 +192,19 @@ ConfigIndex interconnect_index(const TempDir& dir,
               dir.file("axi_monitoring.json"), schema_path("MonitoringInterconnect.avsc"));
     const struct {
         const char* name;
-        const char* range;
+        int64_t base, high;
         const char* fifos;
     } adapters[] = {
-        {"adapter_a",
-         "{\"base_address\": 2751463424, \"high_address\": 2751463935}",  // 0xA4000000..0xA40001FF
+        {"adapter_a", 0xA4000000, 0xA40001FF,
          "{\"fifos\": [{\"fifo_index\": 2, \"first_is_source\": false, \"first_id\": 10, \"second_id\": "
          "4}]}"},
-        {"adapter_b",
-         "{\"base_address\": 2751463936, \"high_address\": 2751464447}",  // 0xA4000200..0xA40003FF
+        {"adapter_b", 0xA4000200, 0xA40003FF,
          "{\"fifos\": [{\"fifo_index\": 1, \"first_is_source\": true, \"first_id\": 6, \"second_id\": 1}]}"},
     };
     for (const auto& adapter : adapters) {
         const std::string name = adapter.name;
-        dir.write(name + "_range.json", adapter.range);
         dir.write(name + ".json", adapter.fifos);
-        index.add("address_ranges", name + "_range", dir.file(name + "_range.json"),
-                  schema_path("AddressRangeInfo.avsc"));
+        index.add_address_range(dir, name + "_range", adapter.base, adapter.high);
         index.add("processor_fifo_adapters", name, dir.file(name + ".json"),
                   schema_path("ProcessorFifoAdapter.avsc"));
     }

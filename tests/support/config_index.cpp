@@ -59,6 +59,14 @@ ConfigIndex& ConfigIndex::add(const std::string& map, const std::string& key, co
     return *this;
 }
 
+ConfigIndex& ConfigIndex::add_address_range(const TempDir& dir, const std::string& key, int64_t base,
+                                            int64_t high) {
+    const std::string file = dir.file(key + ".json");
+    write_file(file, "{\"base_address\": " + std::to_string(base) +
+                         ", \"high_address\": " + std::to_string(high) + "}");
+    return add("address_ranges", key, file, schema_path("AddressRangeInfo.avsc"));
+}
+
 std::string ConfigIndex::json() const {
     // ordered_json keeps the field order the index schema requires.
     nlohmann::ordered_json index;

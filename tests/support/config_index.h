@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 
 namespace test_support {
+
+class TempDir;
 
 // Path of `relative` in the source tree (for example "config/schemas/AddressRangeInfo.avsc").
 std::string source_path(const std::string& relative);
@@ -22,6 +25,9 @@ class ConfigIndex {
 public:
     ConfigIndex& add(const std::string& map, const std::string& key, const std::string& file,
                      const std::string& schema);
+    // Writes the AddressRangeInfo record [base, high] as `key`.json in `dir` and adds it under
+    // address_ranges.
+    ConfigIndex& add_address_range(const TempDir& dir, const std::string& key, int64_t base, int64_t high);
 
     // The index as the text of a configfiles.json: every map present, empty ones included.
     std::string json() const;
