@@ -1,8 +1,5 @@
 // The image client link against a loopback server on an ephemeral port.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,6 +20,7 @@
 #include "platform/client_handler.h"
 #include "platform/client_socket_helper.h"
 #include "platform/line_points.h"
+#include "tests/support/loopback_listener.h"
 
 namespace {
 
@@ -60,25 +58,10 @@ bytes make_image(unsigned seed) {
 }
 
 void send_all(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        ASSERT_GT(n, 0) << strerror(errno);
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    ASSERT_TRUE(test_support::send_all(fd, data, size)) << strerror(errno);
 }
 
-bytes read_until_eof(int fd) {
-    bytes out;
-    unsigned char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.insert(out.end(), chunk, chunk + n);
-    }
-    return out;
-}
+using test_support::read_until_eof;
 
 // Ends the connection with a reset instead of an orderly close.
 void close_with_reset(int fd) {
@@ -91,32 +74,16 @@ void close_with_reset(int fd) {
 // completes through the backlog, so the test connects first and accepts afterwards.
 class loopback_server {
 public:
-    loopback_server() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0) {
-            ADD_FAILURE() << "cannot listen on the loopback host: " << strerror(errno);
-        }
-        socklen_t len = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &len);
-        service_ = std::to_string(ntohs(address.sin_port));
-    }
+    loopback_server() : service_(listener_.port_text()) {}
     ~loopback_server() {
         if (worker_.joinable()) worker_.join();
         if (peer_ >= 0) ::close(peer_);
-        ::close(listener_);
     }
 
     const char* service() const { return service_.c_str(); }
 
     int accept_peer() {
-        peer_ = ::accept(listener_, nullptr, nullptr);
-        int one = 1;
-        setsockopt(peer_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        peer_ = listener_.accept_fd(-1);
         return peer_;
     }
     // Gives the peer up to the caller (which closes it).
@@ -131,24 +98,11 @@ public:
     }
 
 private:
-    int listener_ = -1;
+    test_support::LoopbackListener listener_;
     int peer_ = -1;
     std::string service_;
     std::thread worker_;
 };
-
-// A loopback port that nothing listens on.
-std::string closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t len = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
-    ::close(fd);
-    return std::to_string(ntohs(address.sin_port));
-}
 
 std::vector<line_points> make_lines(uint32_t count) {
     std::vector<line_points> lines(count);
@@ -301,7 +255,7 @@ TEST(client_link, absent_client_or_unknown_service_leaves_the_link_failed) {
         std::function<std::string(int error)> message;
     };
     const Case cases[] = {
-        {"nothing listening", closed_port(),
+        {"nothing listening", test_support::unused_loopback_service(),
          [](int) { return std::string("display0 is unable to connect to server!\n"); }},
         {"unknown service", "no-such-ombrix-service",
          [](int error) { return "display0 getaddrinfo failed with error: " + std::to_string(error) + "\n"; }},

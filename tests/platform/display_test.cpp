@@ -230,7 +230,7 @@ private:
 };
 
 TEST(Display, GoesOnWithoutImageClient) {
-    display_platform p(unused_loopback_service(), false);
+    display_platform p(test_support::unused_loopback_service(), false);
     absent_client_bench bench("bench", p);
     bench.run();
 }

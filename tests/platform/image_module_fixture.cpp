@@ -1,34 +1,12 @@
 #include "tests/platform/image_module_fixture.h"
 
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "tests/support/config_index.h"
 
 namespace image_test {
 
 namespace {
-
-sockaddr_in loopback_any_port() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    return address;
-}
-
-std::string port_of(int fd) {
-    sockaddr_in address{};
-    socklen_t len = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
-    return std::to_string(ntohs(address.sin_port));
-}
 
 std::string routes_json(const std::vector<route>& routes, bool fifo) {
     std::string out = "[";
@@ -61,55 +39,24 @@ bool routes_installed(const test_support::TempDir& dir, const std::string& modul
 
 }  // namespace
 
-image_client_peer::image_client_peer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback_any_port();
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0) {
-        ADD_FAILURE() << "cannot listen on the loopback host: " << strerror(errno);
-    }
-    service_ = port_of(listener_);
-}
+image_client_peer::image_client_peer() : service_(listener_.port_text()) {}
 
-image_client_peer::~image_client_peer() {
-    finish();
-    ::close(listener_);
-}
-
-int image_client_peer::accept_link() {
-    int fd;
-    do {
-        fd = ::accept(listener_, nullptr, nullptr);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+image_client_peer::~image_client_peer() { finish(); }
 
 void image_client_peer::serve(bytes data) {
     worker_ = std::thread([this, data = std::move(data)] {
-        const int fd = accept_link();
+        const int fd = listener_.accept_fd(-1);
         if (fd < 0) return;
-        size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
+        test_support::send_all(fd, data.data(), data.size());
         ::close(fd);
     });
 }
 
 void image_client_peer::collect() {
     worker_ = std::thread([this] {
-        const int fd = accept_link();
+        const int fd = listener_.accept_fd(-1);
         if (fd < 0) return;
-        unsigned char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            received_.insert(received_.end(), chunk, chunk + n);
-        }
+        received_ = test_support::read_until_eof(fd);
         ::close(fd);
     });
 }
@@ -117,15 +64,6 @@ void image_client_peer::collect() {
 bytes image_client_peer::finish() {
     if (worker_.joinable()) worker_.join();
     return received_;
-}
-
-std::string unused_loopback_service() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback_any_port();
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const std::string service = port_of(fd);
-    ::close(fd);
-    return service;
 }
 
 void put_word(generic_fifo<4u>& fifo, uint32_t word) { fifo.put(&word); }

@@ -16,6 +16,7 @@
 #include "platform/display0.h"
 #include "platform/filtering0.h"
 #include "platform/reception0.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,16 +51,11 @@ public:
     bytes finish();
 
 private:
-    int accept_link();
-
-    int listener_ = -1;
+    test_support::LoopbackListener listener_;
     std::string service_;
     std::thread worker_;
     bytes received_;
 };
-
-// A loopback port that nothing listens on.
-std::string unused_loopback_service();
 
 // Blocking word transfers of a software task; call from a thread process.
 void put_word(generic_fifo<4u>& fifo, uint32_t word);

@@ -174,7 +174,7 @@ TEST(Reception, WaitsForTask1ToReleaseTheNextBuffer) {
 
 // No image client: buffer 0 is still announced, then the process ends; nothing reaches DDR.
 TEST(Reception, EndsAfterOneAnnouncementWithoutImageClient) {
-    reception_platform p(unused_loopback_service());
+    reception_platform p(test_support::unused_loopback_service());
     reception_bench bench("bench", p);
     bench.add_test("start", [&] { bench.start(); });
     bench.add_test("no_link", [&] {

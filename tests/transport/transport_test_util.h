@@ -33,28 +33,11 @@ std::string describe(const parvex::tlm_transport& message);
 #include <ostream>
 
 #include "include/parvex/stream_provider.h"
+#include "tests/support/loopback_listener.h"
 
 namespace transport_test {
 
-// A TCP listener on 127.0.0.1 at a free port. Inheritable: a child process started later may accept on it.
-class raw_listener {
-public:
-    explicit raw_listener(bool inheritable = false);
-    ~raw_listener();
-    raw_listener(const raw_listener&) = delete;
-    raw_listener& operator=(const raw_listener&) = delete;
-
-    int fd() const { return fd_; }
-    uint16_t port() const { return port_; }
-    std::string port_text() const { return std::to_string(port_); }
-    // The next connection, or -1 when none came within `timeout_ms`.
-    int accept_fd(int timeout_ms = 5000);
-    void close();
-
-private:
-    int fd_;
-    uint16_t port_;
-};
+using raw_listener = test_support::LoopbackListener;
 
 // The far end of a connection, driven by the test: whole messages or raw bytes.
 class raw_peer {
