@@ -36,7 +36,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processor_peer"))
 
 from parvex_peer import wire  # noqa: E402
-from parvex_peer.peer import JsonLog, LinkClosed, Peer, RequestTimeout  # noqa: E402
+from parvex_peer.peer import JsonLog, LinkClosed, Peer, RequestTimeout, host_port  # noqa: E402
 
 # Memory map as the software sees it.
 FIFO_ADAPTER = 0xA4000000  # 16-byte windows: data 0x0, used/free 0x4, threshold 0x8, interrupt enable 0xC
@@ -339,13 +339,6 @@ class Software:
         self.write32(window(W_DISPLAY_HEAD), self.display_head)
         if self.display_head == tail:
             self.display_waiting = True
-
-
-def host_port(text):
-    host, _, port = text.rpartition(":")
-    if not host or not port.isdigit() or not 0 <= int(port) <= 65535:
-        raise argparse.ArgumentTypeError(f"expected HOST:PORT, got {text!r}")
-    return host, int(port)
 
 
 def parse_args(argv):

@@ -15,14 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from parvex_peer import script, wire  # noqa: E402
-from parvex_peer.peer import Faults, JsonLog, Peer  # noqa: E402
-
-
-def host_port(text):
-    host, _, port = text.rpartition(":")
-    if not host or not port.isdigit() or not 0 <= int(port) <= 65535:
-        raise argparse.ArgumentTypeError(f"expected HOST:PORT, got {text!r}")
-    return host, int(port)
+from parvex_peer.peer import Faults, JsonLog, Peer, host_port  # noqa: E402
 
 
 def parse_args(argv):

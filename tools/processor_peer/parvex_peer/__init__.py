@@ -6,7 +6,8 @@ that the simulator's own codec is checked against a real Avro implementation. Mo
 - wire:   the message schema, encoding and decoding of back-to-back messages, the tag numbers.
 - memory: a sparse byte-addressed memory that serves the simulator's memory reads and writes.
 - peer:   the connection (server or client), the reader thread that answers the simulator at once, the
-          stand-in's own requests (one outstanding at a time), fault knobs and the JSON-lines log.
+          stand-in's own requests (one outstanding at a time), fault knobs, the JSON-lines log and the
+          tools' HOST:PORT argument.
 - script: the scriptable request list run by the command-line tool.
 
 Code that plays embedded software builds on `Peer`: it registers handlers for the simulator's requests

@@ -1,5 +1,6 @@
 """The processor side of one transport connection."""
 
+import argparse
 import json
 import queue
 import socket
@@ -308,6 +309,14 @@ class Peer:
             self._closed = True
             self._state.notify_all()
         self._answers.put(None)
+
+
+def host_port(text):
+    """A command line's HOST:PORT as (host, port); for argparse's type=."""
+    host, _, port = text.rpartition(":")
+    if not host or not port.isdigit() or not 0 <= int(port) <= 65535:
+        raise argparse.ArgumentTypeError(f"expected HOST:PORT, got {text!r}")
+    return host, int(port)
 
 
 def stderr_note(text):
