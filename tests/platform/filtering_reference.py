@@ -11,7 +11,7 @@ import tempfile
 
 import numpy as np
 
-from mean_filter_reference import HEIGHT, INT32_MAX, INT32_MIN, WIDTH, impulse, reference
+from mean_filter_reference import HEIGHT, INT32_MAX, INT32_MIN, WIDTH, differs, impulse, reference
 
 
 def main():
@@ -40,15 +40,7 @@ def main():
 
     failures = 0
     for (name, image), result in zip(cases, got):
-        want = reference(image, ones)
-        bad = np.argwhere(result != want)
-        if bad.size:
-            failures += 1
-            y, x = bad[0]
-            print(f"FAIL {name}: {len(bad)} of {WIDTH * HEIGHT} words differ, first at ({x}, {y}): "
-                  f"{result[y, x]} instead of {want[y, x]}")
-        else:
-            print(f"ok   {name}")
+        failures += differs(name, result, reference(image, ones))
     return 1 if failures else 0
 
 

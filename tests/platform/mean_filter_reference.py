@@ -31,6 +31,18 @@ def run_probe(probe, kernel, images):
     return got.reshape(len(images), HEIGHT, WIDTH)
 
 
+def differs(name, got, want):
+    """Prints whether `got` matches `want` word for word, and where it first does not; True when it does not."""
+    bad = np.argwhere(got != want)
+    if not bad.size:
+        print(f"ok   {name}")
+        return False
+    y, x = bad[0]
+    print(f"FAIL {name}: {len(bad)} of {WIDTH * HEIGHT} words differ, first at ({x}, {y}): "
+          f"{got[y, x]} instead of {want[y, x]}")
+    return True
+
+
 def impulse(x, y, value):
     image = np.zeros((HEIGHT, WIDTH), dtype=np.int64)
     image[y, x] = value
@@ -69,15 +81,7 @@ def main():
     for kernel, group in by_kernel.values():
         got = run_probe(probe, kernel, [image for _, image in group])
         for (name, image), out in zip(group, got):
-            want = reference(image, kernel)
-            bad = np.argwhere(out != want)
-            if bad.size:
-                failures += 1
-                y, x = bad[0]
-                print(f"FAIL {name}: {len(bad)} of {WIDTH * HEIGHT} words differ, first at ({x}, {y}): "
-                      f"{out[y, x]} instead of {want[y, x]}")
-            else:
-                print(f"ok   {name}")
+            failures += differs(name, out, reference(image, kernel))
             # The documented values, independent of the reference.
             if name == "uniform 300" and not np.all(out == 44):
                 failures += 1
