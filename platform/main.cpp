@@ -1,50 +1,9 @@
-#include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <iostream>
 #include <systemc>
 
-#include "cpp/display_redirect.h"
-#include "cpp/ombrixlib.h"
+#include "platform/platform_netlist.h"
+#include "platform/simulation_driver.h"
 
 FILE* log_file = nullptr;
 
-int sc_main(int /*argc*/, char* /*argv*/[]) {
-    using namespace sc_core;
-
-    // Suppressing abort replaces the throw suppression: only abort ends up suppressed.
-    sc_report_handler::suppress(SC_THROW);
-    sc_report_handler::suppress(SC_ABORT);
-    // Several components create inner objects under one shared instance name; the kernel renames them.
-    sc_report_handler::set_actions("object already exists", SC_DO_NOTHING);
-    sc_report_handler::set_actions(SC_ERROR, SC_THROW | SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP);
-    sc_report_handler::set_actions(SC_FATAL, SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP | SC_ABORT);
-
-    time_t start_time = 0;
-    time_t end_time = 0;
-
-    log_file = fopen("log.txt", "w");
-
-    ombrixlib_initialize();
-
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    std::cout << "Starting simulation.\n";
-
-    start_time = time(nullptr);
-    sc_start(sc_time(-1.0, SC_NS), SC_RUN_TO_TIME);
-    end_time = time(nullptr);
-
-    std::cout << std::endl;
-    std::cout << "Simulation has ended @" << sc_time_stamp().to_seconds() << " s" << std::endl;
-    std::cout << "Simulation wall clock time: " << static_cast<uint32_t>(end_time - start_time) << " seconds."
-              << std::endl
-              << std::endl;
-    std::cout.flush();
-
-    if (log_file != nullptr) {
-        fclose(log_file);
-        // Prints after this point go to standard output only.
-        log_file = nullptr;
-    }
-    return 0;
-}
+int sc_main(int /*argc*/, char* /*argv*/[]) { return run_simulation<platform_netlist>(); }

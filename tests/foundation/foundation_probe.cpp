@@ -12,6 +12,7 @@
 #include "cpp/clock_helper.h"
 #include "cpp/display_redirect.h"
 #include "cpp/ombrixlib.h"
+#include "platform/simulation_driver.h"
 #include "src/hw/src/json/headers/ClockPeriod.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
 
@@ -94,6 +95,11 @@ int sc_main(int argc, char* argv[]) {
         std::cout << "monitoring_engines=" << configFileInfo.monitoring_engines.size()
                   << " reserved_map_22=" << configFileInfo.reserved_map_22.size() << "\n";
         return 0;
+    }
+
+    if (c == "driver_without_platform") {
+        struct no_platform {};
+        return run_simulation<no_platform>();
     }
 
     // Exit-handler cases: the library is initialised as the simulator does it.

@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/empty_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -103,10 +104,10 @@ TEST(ConfigIndex, MissingDataFileEndsWithExit2) {
         << r.out;
 }
 
-TEST(ConfigIndex, ShippedConfigurationRunsEmptyPlatform) {
+TEST(ConfigIndex, DriverWithoutPlatformEndsByStarvation) {
     TempDir dir;
     copy_shipped_index(dir);
-    ProcessResult r = run_in(dir, PLATFORM_SIMULATOR, {});
+    ProcessResult r = run_probe(dir, {"driver_without_platform"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0);
     // Starvation under the run-to-time policy advances to the end of the requested period; the wall clock may
@@ -121,6 +122,7 @@ TEST(ConfigIndex, ShippedConfigurationRunsEmptyPlatform) {
 TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     TempDir dir;
     copy_shipped_index(dir);
+    dir.write("configfiles.json", test_support::empty_index_json());
     std::string index = dir.read("configfiles.json");
     const std::string empty_modules = "\"modules\": {}";
     ASSERT_NE(index.find(empty_modules), std::string::npos);
@@ -132,7 +134,7 @@ TEST(ConfigIndex, DuplicateKeysLaterWinsAndEmptyMapsLoad) {
     ProcessResult r = run_probe(dir, {"load_index"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(r.out,
-              "label=platform_simulator default configuration\n"
+              "label=empty index\n"
               "modules[m]=b.json,b.avsc\nmodules[n]=n.json,n.avsc\n"
               "monitoring_engines=0 reserved_map_22=0\n");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/empty_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -19,10 +20,10 @@ test_support::ProcessResult run_probe(const test_support::TempDir& dir, const st
     return test_support::run_process(MODULE_PROBE, {c}, options);
 }
 
-// The shipped (empty) index with `modules` and `monitoring_engines` entries spliced in.
+// An empty index with `modules` and `monitoring_engines` entries spliced in.
 void write_index(const test_support::TempDir& dir, const std::string& modules,
                  const std::string& monitoring) {
-    std::string index = test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json");
+    std::string index = test_support::empty_index_json();
     for (const auto& entry : {std::make_pair(std::string("modules"), modules),
                               std::make_pair(std::string("monitoring_engines"), monitoring)}) {
         const std::string empty = "\"" + entry.first + "\": {}";
@@ -40,7 +41,7 @@ void write_index(const test_support::TempDir& dir, const std::string& modules,
 // path: at 0 s, with the end-of-simulation callbacks and the end report, status 0.
 TEST(ModuleConfiguration, MissingEntryEndsRunAtStart) {
     test_support::TempDir dir;
-    dir.write("configfiles.json", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json"));
+    dir.write("configfiles.json", test_support::empty_index_json());
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
     const test_support::ProcessResult r = run_probe(dir, "missing_entry");
     ASSERT_TRUE(r.exited) << r.out << r.err;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/empty_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +28,7 @@ const char* const critical_error_report =
 
 // A configuration index in `dir`, with the monitoring record `record` under "MonitoringEngine" when given.
 void write_configuration(const TempDir& dir, const std::string& record) {
-    std::string index = test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json");
+    std::string index = test_support::empty_index_json();
     if (!record.empty()) {
         dir.write("monitoring.json", record);
         const std::string entry =
@@ -35,7 +36,7 @@ void write_configuration(const TempDir& dir, const std::string& record) {
             "\"schema\": \"" CONFIG_DIR "/schemas/MonitoringEngineInfo.avsc\"}}";
         const size_t at = index.find("\"monitoring_engines\": {}");
         if (at == std::string::npos)
-            throw std::runtime_error("shipped index has no empty monitoring_engines");
+            throw std::runtime_error("the empty index has no empty monitoring_engines");
         index.replace(at, std::string("\"monitoring_engines\": {}").size(), entry);
     }
     dir.write("configfiles.json", index);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <systemc>
+
+#include "cpp/display_redirect.h"
+#include "cpp/ombrixlib.h"
+
+// The whole run of the simulator, from the kernel's report settings to the platform's teardown. `Platform` is
+// built right after the library is initialised and destroyed when this returns, after the log is closed; the
+// simulator's sc_main runs it with the platform netlist, tests with a platform of their own.
+template <typename Platform>
+int run_simulation() {
+    using namespace sc_core;
+
+    // Suppressing abort replaces the throw suppression: only abort ends up suppressed.
+    sc_report_handler::suppress(SC_THROW);
+    sc_report_handler::suppress(SC_ABORT);
+    // Several components create inner objects under one shared instance name; the kernel renames them.
+    sc_report_handler::set_actions("object already exists", SC_DO_NOTHING);
+    sc_report_handler::set_actions(SC_ERROR, SC_THROW | SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP);
+    sc_report_handler::set_actions(SC_FATAL, SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP | SC_ABORT);
+
+    time_t start_time = 0;
+    time_t end_time = 0;
+
+    log_file = fopen("log.txt", "w");
+
+    ombrixlib_initialize();
+
+    // Constructed, bound and attached here; its members go in reverse order of creation.
+    [[maybe_unused]] Platform platform;
+
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::cout << "Starting simulation.\n";
+
+    start_time = time(nullptr);
+    sc_start(sc_time(-1.0, SC_NS), SC_RUN_TO_TIME);
+    end_time = time(nullptr);
+
+    std::cout << std::endl;
+    std::cout << "Simulation has ended @" << sc_time_stamp().to_seconds() << " s" << std::endl;
+    std::cout << "Simulation wall clock time: " << static_cast<uint32_t>(end_time - start_time) << " seconds."
+              << std::endl
+              << std::endl;
+    std::cout.flush();
+
+    if (log_file != nullptr) {
+        fclose(log_file);
+        // Prints after this point go to standard output only.
+        log_file = nullptr;
+    }
+    return 0;
+}

@@ -1,0 +1,162 @@
+"""The whole platform with both stand-ins: the embedded-software stand-in on the processor link and the image
+client. A few frames go through the image pipeline; the line records that reach the image client are checked
+against numpy/scipy computing the same pipeline from the same images (2 x 2 mean, 7 x 7 mean with clamped
+borders, one record per tenth row), the frame durations against the frame rates the simulator prints, and the
+end of the run (exit status, end report, `end_of_simulation`). With --plugin the recording monitoring plug-in
+is enabled and the monitored events of every category must reach it.
+
+Usage: pipeline_run.py SIMULATOR CONFIG_DIR SOFTWARE IMAGE_CLIENT [--plugin PLUGIN] [--frames N]
+"""
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import numpy
+import scipy.ndimage
+
+WIDTH, HEIGHT = 320, 240
+LINE_ROWS = range(5, 120, 10)
+SEED = 7
+TIMEOUT = 120
+
+
+def expected_blocks(frames):
+    generator = random.Random(SEED)
+    blocks = []
+    for _ in range(frames):
+        image = numpy.frombuffer(generator.randbytes(WIDTH * HEIGHT), dtype=numpy.uint8).reshape(HEIGHT, WIDTH)
+        small = image.astype(numpy.int64).reshape(120, 2, 160, 2).sum(axis=(1, 3)) // 4
+        sums = scipy.ndimage.convolve(small, numpy.ones((7, 7), dtype=numpy.int64), mode="nearest")
+        filtered = (sums // 49) & 0xFF
+        records = b"".join(struct.pack("<iiii", int(numpy.argmax(filtered[y])), y, int(numpy.argmin(filtered[y])), y)
+                           for y in LINE_ROWS)
+        blocks.append([records[i:i + 16].hex() for i in range(0, len(records), 16)])
+    return blocks
+
+
+class Failures:
+    def __init__(self):
+        self.count = 0
+
+    def check(self, condition, message):
+        if not condition:
+            self.count += 1
+            print(f"FAIL: {message}")
+
+
+def start(command, cwd):
+    """Starts a stand-in and waits for the line it prints once it listens."""
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    line = process.stdout.readline()
+    if not line:
+        process.wait(10)
+        raise SystemExit(f"{command[1]} did not start: {process.stderr.read()}")
+    return process
+
+
+def main(argv):
+    p = argparse.ArgumentParser()
+    p.add_argument("simulator")
+    p.add_argument("config")
+    p.add_argument("software")
+    p.add_argument("image_client")
+    p.add_argument("--plugin")
+    p.add_argument("--frames", type=int, default=3)
+    args = p.parse_args(argv)
+    for name in ("simulator", "config", "software", "image_client", "plugin"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    f = Failures()
+
+    work = tempfile.mkdtemp(prefix="pipeline_run_")
+    try:
+        run_dir = os.path.join(work, "config")
+        shutil.copytree(args.config, run_dir, ignore=shutil.ignore_patterns("log.txt", "end_of_simulation"))
+        if args.plugin:
+            path = os.path.join(run_dir, "monitoring.json")
+            with open(path) as file:
+                monitoring = json.load(file)
+            monitoring.update(enabled=True, plugin_path=args.plugin, plugin_argument="log=monitoring.log")
+            with open(path, "w") as file:
+                json.dump(monitoring, file)
+
+        software_report = os.path.join(work, "software.json")
+        client_report = os.path.join(work, "client.json")
+        software = start([sys.executable, args.software, "--frames", str(args.frames), "--report",
+                          software_report, "--timeout", str(TIMEOUT)], work)
+        client = start([sys.executable, args.image_client, "--images", str(args.frames), "--seed", str(SEED),
+                        "--report", client_report, "--timeout", str(TIMEOUT)], work)
+        try:
+            sim = subprocess.run([args.simulator], cwd=run_dir, capture_output=True, text=True, timeout=TIMEOUT,
+                                 env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+        finally:
+            software_status = software.wait(60)
+            client_status = client.wait(60)
+        out = sim.stdout
+        print(out[-3000:])
+
+        f.check(sim.returncode == 0, f"simulator exit status {sim.returncode}; stderr: {sim.stderr[-2000:]}")
+        f.check(software_status == 0, f"software stand-in exit status {software_status}")
+        f.check(client_status == 0, f"image client exit status {client_status}")
+        f.check("Starting simulation.\n" in out, "no start line")
+        f.check("OmbrixLib Error" not in out, "an error was reported")
+        f.check("terminator access" not in out, "a terminator was reached")
+        f.check("Processor requested to stop the simulation with exit code 0" in out, "not stopped by the software")
+
+        ended = re.search(r"\nSimulation has ended @(\S+) s\nSimulation wall clock time: \d+ seconds\.\n\n", out)
+        f.check(ended is not None, "no end report")
+        with open(os.path.join(run_dir, "end_of_simulation")) as file:
+            end_text = file.read()
+        f.check(re.fullmatch(r"\d+", end_text) is not None, f"end_of_simulation holds {end_text!r}")
+        if ended and end_text.isdigit():
+            f.check(ended.group(1) == "%g" % (int(end_text) / 1e12),
+                    f"end report {ended.group(1)} s, end_of_simulation {end_text} ps")
+
+        with open(client_report) as file:
+            results = json.load(file)["results"]
+        frames = results["frames"]
+        f.check(len(frames) == args.frames, f"{len(frames)} frames reached the image client")
+        f.check(not results["incomplete_bytes"] and not results["error"], f"results stream: {results}")
+        expected = expected_blocks(len(frames))
+        for i, frame in enumerate(frames):
+            f.check(frame["count"] == len(LINE_ROWS), f"frame {i}: {frame['count']} line records")
+            f.check(frame["lines"] == expected[i], f"frame {i}: line records differ")
+            f.check(frame["duration"] > 0, f"frame {i}: duration {frame['duration']}")
+        rates = re.findall(r"(\d+\.\d{6}) frames/second\n", out)
+        f.check(rates == ["%f" % (1.0 / frame["duration"]) for frame in frames],
+                f"printed rates {rates} against durations {[frame['duration'] for frame in frames]}")
+
+        with open(software_report) as file:
+            report = json.load(file)
+        f.check(report["frames_shown"] == args.frames, f"software saw {report['frames_shown']} frames shown")
+        f.check(report["irq_messages"] > 0 and report["interrupts_served"] > 0,
+                f"interrupts: {report['irq_messages']} messages, {report['interrupts_served']} served")
+        f.check(report["end_of_simulation"] == 1, "no end-of-simulation request reached the software")
+
+        if args.plugin:
+            with open(os.path.join(run_dir, "monitoring.log")) as file:
+                calls = [line.split(" ", 1)[0] for line in file]
+            for entry in ("exec_create_context", "exec_get_event_managers", "exec_fifo_put_event",
+                          "exec_fifo_get_event", "exec_bus_transaction", "exec_end_communication",
+                          "exec_sw_event", "exec_add_component_name", "exec_add_memory_size",
+                          "exec_end_of_simulation", "exec_end", "exec_destroy_context"):
+                f.check(entry in calls, f"no {entry} call reached the plug-in")
+            f.check(calls.count("exec_add_component_name") == 27, "component names handed over")
+            f.check(calls[-1] == "exec_destroy_context", f"last call {calls[-1:]}")
+        else:
+            f.check(not os.path.exists(os.path.join(run_dir, "monitoring.log")), "monitoring log written")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("OK" if f.count == 0 else f"{f.count} failure(s)")
+    return 1 if f.count else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
