@@ -67,6 +67,7 @@ void stream_handler::queue_outgoing(tlm_transport&& message) {
         m_writing = false;
         const bool more = !m_outgoing.empty();
         lock.unlock();
+        m_write_done_cv.notify_all();
         if (more && written) m_outgoing_cv.notify_one();
         return;
     }
@@ -276,6 +277,10 @@ void stream_handler::wake_all() {
 void stream_handler::stop() {
     halt("");
     join_threads();
+    // A caller may still be writing on its own thread: the connection must not be closed under that write
+    // (the shutdown in halt makes it return at once).
+    std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+    m_write_done_cv.wait(lock, [this] { return !m_writing; });
 }
 
 void stream_handler::join_threads() {

@@ -113,9 +113,10 @@ case "${1:-}" in
     install_missing
     build
     (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600)
-    # The threaded transport and the process-wide stop once more under AddressSanitizer and ThreadSanitizer.
-    sanitized address transport_tests -L transport
-    sanitized thread "transport_tests global_stop_test" -L "transport|concurrency"
+    # The threaded transport, the processor co-simulation and the process-wide stop once more under
+    # AddressSanitizer and ThreadSanitizer.
+    sanitized address "transport_tests apu_tests" -L "transport|apu"
+    sanitized thread "transport_tests apu_tests global_stop_test" -L "transport|apu|concurrency"
     ;;
   *)
     echo "usage: $0 run|test|build" >&2

@@ -105,7 +105,8 @@ private:
     std::mutex m_outgoing_mutex;
     std::condition_variable m_outgoing_cv;
     std::deque<tlm_transport> m_outgoing;
-    bool m_writing = false;  // a thread is writing a message
+    bool m_writing = false;                   // a thread is writing a message
+    std::condition_variable m_write_done_cv;  // m_writing went false (stop waits for a caller's write)
 
     mutable std::mutex m_reason_mutex;
     std::string m_stop_reason;

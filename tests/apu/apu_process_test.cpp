@@ -25,8 +25,10 @@ TEST(ApuProcess, MissingDebugConfigurationEndsTheProcess) {
     test_support::ProcessOptions options;
     options.cwd = dir.path();
     options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
-    // The exit leaves sc_main's objects in place by design; under AddressSanitizer that is no leak to report.
+    // The exit leaves sc_main's objects in place by design, with their (ended) threads not joined; under a
+    // sanitizer that is no leak to report.
     options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.environment["TSAN_OPTIONS"] = "report_thread_leaks=0";
     options.timeout_seconds = 30;
     const test_support::ProcessResult r = test_support::run_process(APU_PROBE, {peer.port()}, options);
     EXPECT_TRUE(r.exited) << r.out << r.err;
