@@ -59,6 +59,7 @@ arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, un
       irq_policy(irq_policy),
       cache_event_manager(nullptr),
       iss(new iss_services(processor_name, verbose)),
+      last_bus_status(tlm::TLM_INCOMPLETE_RESPONSE),
       request_arguments(),
       start_offset(0),
       debug(debug),
@@ -148,6 +149,7 @@ void arm_parvex_services::response_to_request() {
     request_arguments.payload = &request_payload;
     try {
         while (!stop_requested) {
+            request_payload.set_response_status(last_bus_status);
             if (!manager.response_to_request(request_arguments)) {
                 notify_global_stop();
                 return;
@@ -238,7 +240,8 @@ void arm_parvex_services::bus_access() {
     tlm_utility::set_source_id(&request_payload, source_id);
     sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
     (*axi_master)->access(request_payload, delay);
-    if (request_payload.get_response_status() != tlm::TLM_OK_RESPONSE) {
+    last_bus_status = request_payload.get_response_status();
+    if (last_bus_status != tlm::TLM_OK_RESPONSE) {
         std::printf("Stopping after transaction error on bus\n");
         std::fflush(stdout);
         sc_core::sc_stop();

@@ -143,6 +143,10 @@ private:
     ombrix_monitoring_engine::cache_event_monitor_manager_if* cache_event_manager;
     std::unique_ptr<iss_services> iss;
     tlm::tlm_generic_payload request_payload;
+    // Answers to requests other than bus accesses carry the status of the latest bus access; a refused
+    // request answers ERROR only for itself. Written by "thread", read by the response thread between
+    // requests.
+    tlm::tlm_response_status last_bus_status;
     parvex::tlm2_b_transport_arguments request_arguments;
     std::unordered_map<parvexu::TLMuTag, std::function<void()>> tag_functions;
     std::atomic<int64_t> start_offset;

@@ -220,16 +220,19 @@ TEST(Apu, SyncLetsSimulatedTimeAdvance) {
 
 // Requests shorter than what their serving function reads, and a sync beyond the kernel's largest time, are
 // answered ERROR and change nothing: no time passes, no software event is reported (the APU is not even
-// attached), the offset stays 0.
+// attached), the offset stays 0. The refusal is that request's answer only: the next request that is not a
+// bus access is answered with the status of the latest bus access again, OK here.
 TEST(Apu, MalformedRequestsAreRefused) {
     TempDir dir;
     peer_process peer(dir, R"([
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
         {"op": "request", "tag": 2, "data": "e8030000", "expect": {"status": "ERROR", "data": "e8030000", "tag": 2}},
+        {"op": "sync", "ns": 0, "expect": {"status": "OK", "data": "0000000000000000", "tag": 2}},
         {"op": "request", "tag": 2, "expect": {"status": "ERROR", "data": "", "tag": 2}},
         {"op": "request", "tag": 6, "data": "000000000100000003000000", "expect": {"status": "ERROR", "tag": 6}},
         {"op": "request", "tag": 8, "data": "10270000", "expect": {"status": "ERROR", "tag": 8}},
         {"op": "sync", "ns": 9223372036854775807, "expect": {"status": "ERROR", "data": "ffffffffffffff7f"}},
+        {"op": "request", "tag": 1, "data": "01000000", "expect": {"status": "OK", "data": "01000000", "tag": 1}},
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
         {"op": "wait", "tag": 7, "more": 2},
         {"op": "close"}])");
