@@ -356,11 +356,12 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
 // answers it, and then the connection closes. The peer's open sync is not answered. Destroying the APU after
 // the run returns at once and leaves no thread behind.
 TEST(Apu, StartAndEndOfSimulationInOrder) {
+    // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
+    const int threads_before = transport_test::thread_count();
     TempDir dir;
     peer_process peer(dir, R"([
         {"op": "sync", "ns": 1000, "no_answer": true},
         {"op": "wait", "tag": 5}])");
-    const int threads_before = transport_test::thread_count();
     {
         timed_action stop("stop", sc_time(500, SC_NS), [] { sc_core::sc_stop(); });
         apu_platform platform(peer.port());
@@ -371,8 +372,8 @@ TEST(Apu, StartAndEndOfSimulationInOrder) {
         platform.apu.reset();
         EXPECT_LT(seconds_since(start), 1.5);
     }
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
     const auto& r = peer.wait();
+    EXPECT_EQ(transport_test::thread_count(), threads_before);
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
 
     const std::vector<json> log = peer.log();
@@ -579,9 +580,10 @@ class ApuDestruction : public testing::TestWithParam<destruction_case> {};
 // exchange waits for a peer that never answers; the peer sees the link close.
 TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
     const destruction_case& c = GetParam();
+    // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
+    const int threads_before = transport_test::thread_count();
     TempDir dir;
     peer_process peer(dir, "[]", c.peer_args);
-    const int threads_before = transport_test::thread_count();
     {
         apu_platform platform(peer.port());
         ASSERT_TRUE(peer.wait_for(
@@ -593,8 +595,8 @@ TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
         platform.apu.reset();
         EXPECT_LT(seconds_since(start), 1.5);
     }
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
     const auto& r = peer.wait();
+    EXPECT_EQ(transport_test::thread_count(), threads_before);
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
 }
 
