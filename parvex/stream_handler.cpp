@@ -107,18 +107,17 @@ bool stream_handler::read_request(tlm_request& request) {
 }
 
 bool stream_handler::read_response(tlm_response& response) {
-    if (!m_running) return false;
     yield_briefly([this] { return m_responses_ready.load(std::memory_order_acquire) > 0 || !m_running; });
     std::unique_lock<std::mutex> lock(m_response_mutex);
-    const bool ready =
-        m_response_cv.wait_for(lock, m_answer_timeout, [this] { return !m_responses.empty() || !m_running; });
-    if (!m_running) return false;
-    if (ready) {
+    m_response_cv.wait_for(lock, m_answer_timeout, [this] { return !m_responses.empty() || !m_running; });
+    // An answer that arrived before the link ended is still this caller's: a peer may answer and close.
+    if (!m_responses.empty()) {
         response = std::move(m_responses.front());
         m_responses.pop_front();
         m_responses_ready.fetch_sub(1, std::memory_order_relaxed);
         return true;
     }
+    if (!m_running) return false;
     // Callers are one at a time, so the oldest request still awaited is this caller's.
     for (outstanding_request& entry : m_outstanding) {
         if (!entry.abandoned) {

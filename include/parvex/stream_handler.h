@@ -46,8 +46,9 @@ public:
     // True with the next request of the peer; false when the handler is or becomes stopped (the record is
     // then left as it was).
     virtual bool read_request(tlm_request& request);
-    // True with the answer to the oldest request sent and not yet answered. False, with the record left as it
-    // was, when the handler is or becomes stopped or no answer came within the answer timeout. A request
+    // True with the answer to the oldest request sent and not yet answered, also when it arrived just before
+    // the link ended. False, with the record left as it was, when the handler is or becomes stopped without
+    // that answer or no answer came within the answer timeout. A request
     // given up on this way may still be answered (the answer is dropped) or never (the answer to a later
     // request passes it by); the link goes on.
     virtual bool read_response(tlm_response& response);

@@ -224,6 +224,22 @@ TEST(StreamHandler, PeerClosingEndsTheLink) {
     }
 }
 
+// An answer that arrived before the peer closed the link belongs to the caller, also when the caller comes to
+// take it only after the link has ended.
+TEST(StreamHandler, AnswerThatCameBeforeTheCloseIsDelivered) {
+    handler_link h;
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0x10000000, {}, {0, 0, 0, 0}, 0));
+    EXPECT_EQ(tag_of(h.peer_receives_request()), 0u);
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 0)));
+    h.link.peer->close();
+    ASSERT_TRUE(h.wait_stopped());
+    tlm_response answer;
+    ASSERT_TRUE(h.handler.read_response(answer));
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
+    // Taken once: a second read finds the link ended.
+    EXPECT_FALSE(h.handler.read_response(answer));
+}
+
 TEST(StreamHandler, PeerFloodingRequestsIsRefused) {
     testing::internal::CaptureStdout();
     handler_link h;
