@@ -108,7 +108,10 @@ void parvex_manager<B, Q, R>::unimplemented(B&) {
 
 template <typename B, typename Q, typename R>
 void parvex_manager<B, Q, R>::register_tag_cb(callback_type callback, unsigned tag) {
-    assert(tag < m_max_tag);
+    // The condition's text, as written, is the assertion's message.
+    // clang-format off
+    assert(tag<m_max_tag);
+    // clang-format on
     m_callbacks[tag] = std::move(callback);
 }
 

@@ -397,7 +397,7 @@ TEST(TransportManagerDeathTest, RegisterOutsideTheTable) {
             manager m("127.0.0.1", listener.port_text(), false, 9);
             m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9);
         },
-        "Assertion .tag ?< ?m_max_tag. failed");
+        "Assertion `tag<m_max_tag' failed");
 }
 
 TEST(TransportManager, EmptyCallbackSlot) {
