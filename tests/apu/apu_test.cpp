@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <systemc>
+#include <thread>
 #include <vector>
 
 #include "cpp/global_stop.h"
@@ -356,6 +357,7 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
 // answers it, and then the connection closes. The peer's open sync is not answered. Destroying the APU after
 // the run returns at once and leaves no thread behind.
 TEST(Apu, StartAndEndOfSimulationInOrder) {
+    std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
     const int threads_before = transport_test::thread_count();
     TempDir dir;
@@ -373,7 +375,7 @@ TEST(Apu, StartAndEndOfSimulationInOrder) {
         EXPECT_LT(seconds_since(start), 1.5);
     }
     const auto& r = peer.wait();
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
 
     const std::vector<json> log = peer.log();
@@ -580,6 +582,7 @@ class ApuDestruction : public testing::TestWithParam<destruction_case> {};
 // exchange waits for a peer that never answers; the peer sees the link close.
 TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
     const destruction_case& c = GetParam();
+    std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
     const int threads_before = transport_test::thread_count();
     TempDir dir;
@@ -596,7 +599,7 @@ TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
         EXPECT_LT(seconds_since(start), 1.5);
     }
     const auto& r = peer.wait();
-    EXPECT_EQ(transport_test::thread_count(), threads_before);
+    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
 }
 
