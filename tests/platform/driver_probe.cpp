@@ -4,6 +4,7 @@
 #include <string>
 #include <systemc>
 
+#include "cpp/display_redirect.h"
 #include "platform/simulation_driver.h"
 
 namespace {
@@ -22,6 +23,7 @@ SC_MODULE(actor) {
     void run() {
         wait(5, sc_core::SC_NS);
         if (!acts) return;
+        OmbrixPrint("%s acts\n", name());
         if (chosen == "error_in_process") SC_REPORT_ERROR("driver_probe", "error raised by a process");
         if (chosen == "fatal_in_process") SC_REPORT_FATAL("driver_probe", "fatal report of a process");
         if (chosen == "stop_in_process") sc_core::sc_stop();

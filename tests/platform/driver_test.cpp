@@ -2,6 +2,7 @@
 // or an error report of a process; the process ending with status 1 and no end report for an error report
 // while the platform is built or elaborated; a name already in use renamed without a report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -26,7 +27,7 @@ TEST(Driver, WaysARunEnds) {
     struct Case {
         const char* name;
         int exit_status;
-        const char* report;                // the kernel's report text, displayed once; null: none
+        const char* report;                // text of the kernel's report; null: none
         std::vector<std::string> ordered;  // appear on standard output in this order
         std::vector<std::string> absent;
     };
@@ -70,7 +71,8 @@ TEST(Driver, WaysARunEnds) {
         EXPECT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.exit_status, c.exit_status) << c.name << ":\n" << all;
         if (c.report != nullptr) {
-            // Displayed by the kernel's handler; a second display would mean it also left sc_main.
+            // Displayed by the kernel's report handler, and once more by the kernel's entry when it leaves
+            // sc_main.
             EXPECT_EQ(count_of(all, c.report), c.exit_status == 0 ? 1 : 2) << c.name << ":\n" << all;
         }
         size_t at = 0;
@@ -89,6 +91,26 @@ TEST(Driver, WaysARunEnds) {
         EXPECT_NE(names[1].str(), "actor") << c.name;
         EXPECT_EQ(names[1].str().rfind("actor", 0), 0u) << c.name;
         EXPECT_EQ(all.find("already exists"), std::string::npos) << c.name;
+    }
+}
+
+// log.txt receives the traces of the run; when it cannot be opened the run goes on with the console alone.
+TEST(Driver, LogFile) {
+    for (const bool writable : {true, false}) {
+        test_support::TempDir dir;
+        test_support::write_index_files(dir.path(), test_support::empty_index_json());
+        if (!writable) {
+            ASSERT_EQ(mkdir(dir.file("log.txt").c_str(), 0700), 0);
+        }
+        const test_support::ProcessResult r =
+            test_support::run_in(dir.path(), DRIVER_PROBE, {"stop_in_process"});
+        EXPECT_TRUE(r.exited) << writable;
+        EXPECT_EQ(r.exit_status, 0) << writable << ":\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("actor acts\n"), std::string::npos) << writable << ":\n" << r.out;
+        EXPECT_NE(r.out.find(kEndReport), std::string::npos) << writable << ":\n" << r.out;
+        if (writable) {
+            EXPECT_EQ(dir.read("log.txt"), "actor acts\n");
+        }
     }
 }
 
