@@ -15,13 +15,15 @@ bool BufferedInputStream::next(const uint8_t** data, size_t* len) {
     *data = buffer_.data() + (filled_ - available_);
     *len = available_;
     count_ += available_;
+    lent_ = available_;
     available_ = 0;
     return true;
 }
 
 void BufferedInputStream::backup(size_t len) {
-    if (len > filled_ - available_) throw Exception("Cannot back up past the last chunk");
+    if (len > lent_) throw Exception("Cannot back up past the last chunk");
     available_ += len;
+    lent_ -= len;
     count_ -= len;
 }
 
@@ -33,6 +35,8 @@ void BufferedInputStream::skip(size_t len) {
         backup(n - used);
         len -= used;
     }
+    // What was skipped is not the caller's chunk to give back.
+    lent_ = 0;
 }
 
 size_t BufferedInputStream::byteCount() const { return count_; }

@@ -30,6 +30,7 @@ private:
     std::vector<uint8_t> buffer_;
     size_t filled_ = 0;     // bytes in the buffer from the last read
     size_t available_ = 0;  // of those, bytes not yet handed out
+    size_t lent_ = 0;       // size of the latest chunk still open to backup
     size_t count_ = 0;
 };
 

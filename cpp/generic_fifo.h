@@ -20,6 +20,9 @@ public:
     void debug() const override { m_fifo.debug(); }
 
     bool nb_peek(unsigned int& word, int n) const override {
+        // The TLM FIFO takes -1 on an empty storage as the slot before its read position: a stale word, or
+        // one before its buffer. There is no newest word then.
+        if (n == -1 && m_fifo.used() == 0) return false;
         data_type<N> value;
         if (!m_fifo.nb_peek(value, n)) return false;
         word = to_debug_word(value);

@@ -38,7 +38,17 @@ int run_simulation() {
     std::cout << "Starting simulation.\n";
 
     start_time = time(nullptr);
-    sc_start(sc_time(-1.0, SC_NS), SC_RUN_TO_TIME);
+    try {
+        sc_start(sc_time(-1.0, SC_NS), SC_RUN_TO_TIME);
+    } catch (const sc_report& report) {
+        // An error report raised inside a process (the kernel turns any exception there into one) ends the
+        // run like any stop. The kernel rethrows it once it has left the run, without acting on the stop that
+        // the report requested, so the simulation is ended here: the end-of-simulation callbacks run while
+        // the platform still exists. A report from outside every process (elaboration) leaves sc_main.
+        const char* process = report.get_process_name();
+        if (process == nullptr || *process == '\0') throw;
+        if (sc_is_running()) sc_get_curr_simcontext()->end();
+    }
     end_time = time(nullptr);
 
     std::cout << std::endl;

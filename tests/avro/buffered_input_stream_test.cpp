@@ -55,6 +55,9 @@ TEST_F(BufferedInputStreams, ChunksBackupSkipAndCount) {
         in->backup(3);  // the unused tail comes again, from the same buffer
         EXPECT_EQ(in->byteCount(), 1u);
         EXPECT_EQ(chunk(*in), "123");
+        // Only the latest chunk can be given back, not the bytes consumed before it.
+        EXPECT_THROW(in->backup(4), avro::Exception);
+        EXPECT_EQ(in->byteCount(), 4u);
         in->skip(5);  // across a refill
         EXPECT_EQ(in->byteCount(), 9u);
         EXPECT_EQ(chunk(*in), "9");

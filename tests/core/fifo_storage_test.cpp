@@ -188,6 +188,18 @@ struct storage_bench : test_support::TestBench {
     }
 
     void test_debug_access() {
+        {
+            // An empty storage has no newest word, whichever slot its read position has reached.
+            unsigned int word = 0xDEADu;
+            EXPECT_FALSE(fifo->nb_peek(word, -1)) << "empty";
+            EXPECT_FALSE(fifo->nb_peek(word, 0)) << "empty";
+            const uint32_t stale = 0x5A5Au;
+            fifo->nb_put(&stale);
+            wait(sc_core::SC_ZERO_TIME);
+            drain();
+            EXPECT_FALSE(fifo->nb_peek(word, -1)) << "empty after a read";
+            EXPECT_EQ(word, 0xDEADu) << "a failed peek leaves the word alone";
+        }
         for (uint32_t w : {0x10u, 0x20u, 0x30u}) fifo->nb_put(&w);
         wait(sc_core::SC_ZERO_TIME);
         struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,56 @@ TEST(MonitorEngine, ConfigurationRecords) {
                 decoded = call.text("memory_id") + " " + call.text("size");
             if (call.entry == "exec_add_fifo_connectivity") decoded = call.text("values");
             EXPECT_EQ(decoded, c.fields[i]);
+        }
+    }
+}
+
+// Runs with nothing open at their end: exec_end_of_simulation (when asked for) is followed at once by
+// exec_end, an end file that cannot be created changes nothing else, and categories the plug-in did not ask
+// for, configuration included, make no call.
+TEST(MonitorEngine, WholeSequenceOfQuietRuns) {
+    const std::string lists =
+        "\"component_names\": [{\"name\": \"reception0\", \"id\": 4}], "
+        "\"memory_sizes\": [{\"memory_id\": 1, \"size\": 16}], "
+        "\"fifo_connectivities\": [{\"value1\": 1, \"value2\": 2, \"value3\": 3, \"value4\": 4, "
+        "\"value5\": 5}]";
+    struct Case {
+        const char* name;
+        unsigned mask;
+        bool end_file_blocked;  // a directory stands where the end file goes
+        Names calls;
+    };
+    const Case cases[] = {
+        {"end file cannot be created",
+         0xFF,
+         true,
+         {"exec_create_context", "exec_get_event_managers", "exec_add_component_name", "exec_add_memory_size",
+          "exec_add_fifo_connectivity", "exec_end_of_simulation", "exec_end", "exec_destroy_context"}},
+        {"only module communications asked for",
+         0x10,
+         false,
+         {"exec_create_context", "exec_get_event_managers", "exec_end", "exec_destroy_context"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string log = dir.file("plugin.log");
+        write_configuration(dir, record(true, recording_plugin_argument(log, c.mask), lists));
+        if (c.end_file_blocked) std::filesystem::create_directory(dir.file("end_of_simulation"));
+        const ProcessResult r = run_probe(dir, "stop_at_1500us");
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, std::string(kernel_stop_info) + "ended at 1500 us\n");
+        if (c.end_file_blocked) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir.file("end_of_simulation")));
+        } else {
+            EXPECT_EQ(dir.read("end_of_simulation"), "1500000000");
+        }
+        const auto calls = read_plugin_log(log);
+        EXPECT_EQ(entry_names(calls), c.calls);
+        const auto end = calls_of(calls, "exec_end_of_simulation");
+        if (!end.empty()) {
+            EXPECT_EQ(end[0].number("time"), 1500000000u);
         }
     }
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <systemc>
+#include <vector>
 
 #include "cpp/ombrixlib.h"
 #include "cpp/sc_constants.h"
@@ -168,3 +170,51 @@ TEST_F(NetlistTest, WiringAfterElaboration) {
 }
 
 }  // namespace
+
+// The kernel lists top-level objects in creation order: the 26 modules in the order of the netlist's table,
+// each FIFO module right after its storage, then the 15 signals. Destruction runs the other way.
+TEST_F(NetlistTest, CreationOrder) {
+    platform_netlist p;
+    const char* const modules[] = {
+        "monitor_engine",
+        "soc_ddr",
+        "zynq_ultrascale_apu0",
+        "zynq_ultrascale_interconnect0",
+        "processor_fifo_adapter1",
+        "register_adapter0",
+        "msa_fifo_write1",
+        "processor_fifo2",
+        "reception0",
+        "msa_fifo_write3",
+        "msa_fifo_read3",
+        "msa_fifo_write2",
+        "filtering0",
+        "pic0",
+        "zynq_ultrascale0",
+        "reset_manager0",
+        "msa_fifo_write4",
+        "register_file0",
+        "axi4_interconnect0",
+        "display0",
+        "msa_fifo_read0",
+        "msa_fifo_read1",
+        "msa_fifo_write0",
+        "simulation_helper0",
+        "processor_fifo5",
+        "msa_fifo_read2",
+    };
+    std::vector<std::string> expected;
+    for (const std::string name : modules) {
+        const bool fifo_module = name.find("fifo") != std::string::npos && name != "processor_fifo_adapter1";
+        if (fifo_module) expected.push_back("storage");
+        expected.push_back(name);
+    }
+    for (int i = 0; i < 15; ++i) expected.push_back("signal");
+
+    std::vector<std::string> created;
+    for (const sc_core::sc_object* o : sc_core::sc_get_top_level_objects()) {
+        const std::string kind = o->kind();
+        created.push_back(kind == "tlm_fifo" ? "storage" : kind == "sc_signal" ? "signal" : o->name());
+    }
+    EXPECT_EQ(created, expected);
+}
