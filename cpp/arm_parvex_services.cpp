@@ -221,7 +221,8 @@ void arm_parvex_services::thread() {
         OmbrixPrintError("cpp/arm_parvex_services", __LINE__, name(), "Serving a QEMU request failed: %s\n",
                          e.what());
     }
-    sc_core::sc_stop();
+    // The stop-file watcher may have stopped the run already; a second sc_stop only draws a kernel warning.
+    if (sc_core::sc_get_simulator_status() != sc_core::SC_SIM_USER_STOP) sc_core::sc_stop();
 }
 
 bool arm_parvex_services::request_has_data(unsigned int needed, parvexu::TLMuTag tag) {

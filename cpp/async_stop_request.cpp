@@ -1,7 +1,24 @@
+#define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "cpp/async_stop_request.h"
 
-async_stop_request::async_stop_request(const char* name) : sc_core::sc_prim_channel(name) {}
+namespace {
+
+void stop_unless_stopping() {
+    // Another stop (the processor's stop path, the software) may have come first in this cycle; a second
+    // sc_stop only draws a kernel warning.
+    if (sc_core::sc_get_simulator_status() != sc_core::SC_SIM_USER_STOP) sc_core::sc_stop();
+}
+
+}  // namespace
+
+async_stop_request::async_stop_request(const char* name) : sc_core::sc_prim_channel(name) {
+    sc_core::sc_spawn_options options;
+    options.spawn_method();
+    options.dont_initialize();
+    options.set_sensitivity(&m_stop_event);
+    sc_core::sc_spawn(&stop_unless_stopping, sc_core::sc_gen_unique_name("stop"), &options);
+}
 
 void async_stop_request::request() { async_request_update(); }
 
-void async_stop_request::update() { sc_core::sc_stop(); }
+void async_stop_request::update() { m_stop_event.notify(sc_core::SC_ZERO_TIME); }

@@ -3,8 +3,10 @@
 #include <systemc>
 
 // Lets a thread outside the simulation kernel end the run: request() may be called from any thread, and the
-// kernel's thread calls sc_stop at its next update phase (at the start of the run when the request came
-// during elaboration). Must be created during elaboration, like every primitive channel.
+// kernel's thread then calls sc_stop in an evaluation phase. The stop is not made in the update phase itself:
+// the update phase of the kernel's initialisation runs before the simulation has started, and a stop made
+// there makes sc_start return without ending the simulation (no end-of-simulation callbacks). Must be created
+// during elaboration, like every primitive channel.
 class async_stop_request : public sc_core::sc_prim_channel {
 public:
     explicit async_stop_request(const char* name);
@@ -13,4 +15,7 @@ public:
 
 protected:
     void update() override;
+
+private:
+    sc_core::sc_event m_stop_event;
 };

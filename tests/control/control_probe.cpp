@@ -50,6 +50,8 @@ SC_MODULE(ticker) {
 void report_end() {
     printf("ended at %s\n", sc_core::sc_time_stamp().to_string().c_str());
     printf("stop requested %d\n", global_stop_requested() ? 1 : 0);
+    // A stop the kernel acted on ends the simulation before sc_start returns.
+    printf("end of simulation ran %d\n", sc_core::sc_end_of_simulation_invoked() ? 1 : 0);
 }
 
 // reset_run <limit in ns, 0 for none> [tick] [touch] [unbound] [verbose]

@@ -47,7 +47,7 @@ TEST(StopFileWatcher, FileAtStartStopsAtZero) {
     const ProcessResult r = run_probe(dir, reset_index(dir, kRecord), {"reset_run", "0", "tick"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 1\nend of simulation ran 1\n")) << r.out;
     EXPECT_TRUE(dir.exists("sc_stop"));
 }
 
@@ -58,7 +58,7 @@ TEST(StopFileWatcher, FileDuringRunStopsIt) {
     const ProcessResult r = run_probe(dir, reset_index(dir, kRecord), {"reset_run", "0", "touch"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "stop requested 1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "stop requested 1\nend of simulation ran 1\n")) << r.out;
     const std::string key = "\nstopped ";
     const size_t at = r.out.find(key);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -89,7 +89,8 @@ TEST(ResetManager, MissingEntryStopsAtStart) {
                          "\nOmbrixLib Error  : [reset_manager0](cpp/reset_manager_service:34)\nCannot find "
                          "reset manager configuration file\n\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 0\nreset edges 0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 0\nend of simulation ran 1\nreset edges 0\n"))
+        << r.out;
 }
 
 TEST(ResetManager, NegativeResetCyclesIsAConfigurationError) {
@@ -125,7 +126,7 @@ TEST(ResetManager, VerboseRunningReport) {
         "\nOmbrixLib:\tSimulation is running @ 0.001000000s \n"
         "\nOmbrixLib:\tSimulation is running @ 0.002000000s \n"
         "\nOmbrixLib:\tSimulation is running @ 0.003000000s \n"
-        "ended at 3500 us\nstop requested 0\nreset edges 2\n"
+        "ended at 3500 us\nstop requested 0\nend of simulation ran 0\nreset edges 2\n"
         // The run ended at its time limit, still ready to go on.
         "SystemC: simulation stopped by user.\n";
     EXPECT_EQ(r.out, expected);
@@ -175,5 +176,7 @@ TEST(SimulationHelper, StopRegisterEndsTheRun) {
         << r.out;
     // The slave base's own stop warning is not used.
     EXPECT_FALSE(contains(r.out, "END OF THE SIMULATION")) << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 5 ns\nstop requested 0\naccesses 1, status 1\n")) << r.out;
+    EXPECT_TRUE(
+        contains(r.out, "ended at 5 ns\nstop requested 0\nend of simulation ran 1\naccesses 1, status 1\n"))
+        << r.out;
 }
