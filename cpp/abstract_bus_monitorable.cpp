@@ -18,7 +18,7 @@ abstract_bus_monitorable::~abstract_bus_monitorable() { delete m_monitor; }
 
 void abstract_bus_monitorable::attach(monitor_engine* engine) {
     delete m_monitor;
-    m_monitor = new bus_monitor(m_specs, engine);
+    m_monitor = new bus_monitor(m_adapters, engine);
     m_monitor->set_manager(engine->get_bus_transaction_manager());
 }
 
@@ -34,6 +34,6 @@ void abstract_bus_monitorable::load_fifos(const char* name) {
     const MonitoringInterconnect info =
         loadFromJsonFile<MonitoringInterconnect>(found->second.file, found->second.schema);
     for (const std::string& adapter : info.adapter_names) {
-        m_specs.push_back(fifo_loader(adapter).load_spec());
+        m_adapters.push_back(fifo_loader(adapter).load_spec());
     }
 }

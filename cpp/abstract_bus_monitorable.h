@@ -28,7 +28,7 @@ public:
     void load_fifos(const char* name);
 
 private:
-    std::vector<processor_fifo_adapter_spec> m_specs;
+    std::vector<processor_fifo_adapter_spec> m_adapters;
     // Owned; a raw pointer because its address is handed out.
     bus_monitor* m_monitor;
 };

@@ -23,10 +23,10 @@ constexpr uint32_t other_read = 7;
 
 }  // namespace
 
-bus_monitor::bus_monitor(std::vector<processor_fifo_adapter_spec> specs,
+bus_monitor::bus_monitor(std::vector<processor_fifo_adapter_spec> adapters,
                          ombrix_monitoring_engine::error_reporter_if* reporter)
     : m_reporter(reporter),
-      m_specs(std::move(specs)),
+      m_adapters(std::move(adapters)),
       m_interconnect_id(0),
       m_source_id(0),
       m_resolved_source_id(0),
@@ -116,11 +116,11 @@ void bus_monitor::resolve() {
         case COMPONENT_PROCESSOR_FIFO_ADAPTER: {
             // Reported as a transfer between the FIFO's two configured ends, typed by the configured
             // direction whatever the bus command.
-            const processor_fifo_adapter_spec spec = get_processor_fifo_adapter_spec(m_address);
-            const uint32_t window = (m_address - spec.range.base) >> m_window_shift;
+            const processor_fifo_adapter_spec adapter = get_processor_fifo_adapter_spec(m_address);
+            const uint32_t window = (m_address - adapter.range.base) >> m_window_shift;
             fifo_spec fifo{0, 0, false};
-            const auto found = spec.fifos.find(static_cast<int>(window));
-            if (found != spec.fifos.end()) fifo = found->second;
+            const auto found = adapter.fifos.find(static_cast<int>(window));
+            if (found != adapter.fifos.end()) fifo = found->second;
             if (fifo.first_is_source) {
                 m_resolved_source_id = static_cast<uint32_t>(fifo.first_id);
                 m_resolved_target_id = static_cast<uint32_t>(fifo.second_id);
@@ -139,8 +139,8 @@ void bus_monitor::resolve() {
 }
 
 processor_fifo_adapter_spec bus_monitor::get_processor_fifo_adapter_spec(uint32_t address) const {
-    for (const processor_fifo_adapter_spec& spec : m_specs) {
-        if (spec.range.base <= address && address <= spec.range.high) return spec;
+    for (const processor_fifo_adapter_spec& adapter : m_adapters) {
+        if (adapter.range.base <= address && address <= adapter.range.high) return adapter;
     }
     printf("Cannot find processor fifo adapter for address 0x%lX", static_cast<unsigned long>(address));
     exit(-1);

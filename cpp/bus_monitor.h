@@ -18,7 +18,7 @@ class error_reporter_if;
 // an access to a processor FIFO adapter's window in place of the processor and the adapter.
 class bus_monitor : public ombrix_monitoring_engine::bus_monitorable_if {
 public:
-    bus_monitor(std::vector<processor_fifo_adapter_spec> specs,
+    bus_monitor(std::vector<processor_fifo_adapter_spec> adapters,
                 ombrix_monitoring_engine::error_reporter_if* reporter);
 
     void set_manager(ombrix_monitoring_engine::bus_transaction_manager_if* manager);
@@ -47,7 +47,7 @@ public:
 
 private:
     ombrix_monitoring_engine::error_reporter_if* m_reporter;
-    std::vector<processor_fifo_adapter_spec> m_specs;
+    std::vector<processor_fifo_adapter_spec> m_adapters;
     uint32_t m_interconnect_id;
     uint32_t m_source_id;
     uint32_t m_resolved_source_id;

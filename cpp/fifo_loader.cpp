@@ -32,8 +32,8 @@ std::map<int, fifo_spec> fifo_loader::load_fifos() const {
 }
 
 processor_fifo_adapter_spec fifo_loader::load_spec() const {
-    processor_fifo_adapter_spec spec;
-    spec.range = address_range_helper::get_address_range(m_name);
-    spec.fifos = load_fifos();
-    return spec;
+    processor_fifo_adapter_spec adapter;
+    adapter.range = address_range_helper::get_address_range(m_name);
+    adapter.fifos = load_fifos();
+    return adapter;
 }

@@ -1,4 +1,4 @@
-// Address windows from "_range" entries and processor FIFO adapter specifications, read through the
+// Address windows from "_range" entries and the FIFO tables of processor FIFO adapters, read through the
 // configuration index.
 #include <gtest/gtest.h>
 
@@ -133,10 +133,10 @@ TEST(FifoLoader, TableAndSpec) {
     EXPECT_EQ(fifos.at(3).first_id, 1);
     EXPECT_EQ(fifos.at(3).second_id, 5);
 
-    const processor_fifo_adapter_spec spec = loader.load_spec();
-    EXPECT_EQ(spec.range.base, 0xA4000000u);
-    EXPECT_EQ(spec.range.high, 0xA4000FFFu);
-    EXPECT_EQ(spec.fifos.size(), 2u);
+    const processor_fifo_adapter_spec adapter = loader.load_spec();
+    EXPECT_EQ(adapter.range.base, 0xA4000000u);
+    EXPECT_EQ(adapter.range.high, 0xA4000FFFu);
+    EXPECT_EQ(adapter.fifos.size(), 2u);
 }
 
 TEST(FifoLoader, EmptyTable) {
@@ -146,10 +146,10 @@ TEST(FifoLoader, EmptyTable) {
     index.add("processor_fifo_adapters", "a", dir.file("adapter.json"),
               schema_path("ProcessorFifoAdapter.avsc"));
     index.install();
-    const processor_fifo_adapter_spec spec = fifo_loader("a").load_spec();
-    EXPECT_TRUE(spec.fifos.empty());
-    EXPECT_EQ(spec.range.base, 0u) << "no window configured";
-    EXPECT_EQ(spec.range.high, 0u);
+    const processor_fifo_adapter_spec adapter = fifo_loader("a").load_spec();
+    EXPECT_TRUE(adapter.fifos.empty());
+    EXPECT_EQ(adapter.range.base, 0u) << "no window configured";
+    EXPECT_EQ(adapter.range.high, 0u);
 }
 
 TEST(FifoLoader, MissingAdapterEndsTheProcess) {

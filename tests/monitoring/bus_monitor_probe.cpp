@@ -11,9 +11,9 @@
 namespace {
 
 // An access to the registry fixture's processor FIFO adapter (id 45) at `address`.
-int access_adapter(std::vector<processor_fifo_adapter_spec> specs, uint32_t address) {
+int access_adapter(std::vector<processor_fifo_adapter_spec> adapters, uint32_t address) {
     ombrix_monitoring_engine::bus_transaction_manager_null manager;
-    bus_monitor monitor(std::move(specs), nullptr);
+    bus_monitor monitor(std::move(adapters), nullptr);
     monitor.set_manager(&manager);
     monitor.initiate_new_transaction_low_level(8, 10, true, 45, address, 4);
     monitor_api::bus_transaction_data data{};

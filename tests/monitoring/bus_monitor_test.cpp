@@ -72,7 +72,7 @@ monitor_api::bus_transaction_data resolve(bus_monitor& monitor, uint32_t target,
     return manager.data;
 }
 
-processor_fifo_adapter_spec spec(uint32_t base, uint32_t high, std::map<int, fifo_spec> fifos) {
+processor_fifo_adapter_spec adapter(uint32_t base, uint32_t high, std::map<int, fifo_spec> fifos) {
     return processor_fifo_adapter_spec{address_range{base, high}, std::move(fifos)};
 }
 
@@ -111,9 +111,9 @@ TEST(BusMonitor, TypeByTargetKind) {
 
 TEST(BusMonitor, FifoWindowEnds) {
     // Two adapters whose ranges overlap from 0xA4000100 to 0xA40001FF: the first in list order wins there.
-    const std::vector<processor_fifo_adapter_spec> specs = {
-        spec(0xA4000000, 0xA40001FF, {{0, {10, 4, true}}, {2, {10, 4, false}}}),
-        spec(0xA4000100, 0xA40002FF, {{0, {30, 31, false}}, {16, {20, 21, true}}}),
+    const std::vector<processor_fifo_adapter_spec> adapters = {
+        adapter(0xA4000000, 0xA40001FF, {{0, {10, 4, true}}, {2, {10, 4, false}}}),
+        adapter(0xA4000100, 0xA40002FF, {{0, {30, 31, false}}, {16, {20, 21, true}}}),
     };
     struct Case {
         const char* name;
@@ -131,7 +131,7 @@ TEST(BusMonitor, FifoWindowEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bus_monitor monitor(specs, nullptr);
+        bus_monitor monitor(adapters, nullptr);
         const monitor_api::bus_transaction_data data = resolve(monitor, ADAPTER, c.is_write, c.address);
         EXPECT_EQ(data.source_id, c.source);
         EXPECT_EQ(data.target_id, c.target);
@@ -143,7 +143,7 @@ TEST(BusMonitor, FifoWindowEnds) {
 // Each phase hands the manager the annotated delay in picoseconds; begin and end bring the source id, and the
 // manager always sees the unresolved one.
 TEST(BusMonitor, PhasesAndTiming) {
-    bus_monitor monitor({spec(0xA4000000, 0xA40001FF, {{2, {10, 4, false}}})}, nullptr);
+    bus_monitor monitor({adapter(0xA4000000, 0xA40001FF, {{2, {10, 4, false}}})}, nullptr);
     recording_manager manager;
     monitor.set_manager(&manager);
     monitor.initiate_new_transaction_write(INTERCONNECT, PROCESSOR, ADAPTER, 0xA4000020, 4);
