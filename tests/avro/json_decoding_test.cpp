@@ -481,8 +481,8 @@ TEST(SchemaCompiler, AcceptedSchemasInCanonicalForm) {
         {R"(["null", "string", {"type": "array", "items": "bytes"}])",
          R"(["null","string",{"type":"array","items":"bytes"}])"},
         // doc (of records, fields and enums), default, aliases and order are ignored; the enclosing namespace
-        // passes to nested types and to short-name references; an explicit namespace and a dotted name override
-        // it; the empty namespace is the null namespace.
+        // passes to nested types and to short-name references; an explicit namespace and a dotted name
+        // override it; the empty namespace is the null namespace.
         {R"({"type": "record", "name": "Outer", "namespace": "a.b", "doc": "d", "aliases": ["O"], "fields": [
               {"name": "e", "doc": "d", "type": {"type": "enum", "name": "E", "doc": "d", "symbols": ["X", "Y"]},
                "default": "X"},
