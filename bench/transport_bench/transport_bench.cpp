@@ -1,9 +1,8 @@
 // Exchanges per second and latency of the transport on loopback, against a raw TCP ping-pong of the same
 // bytes: a 28-byte read request and its 19-byte answer.
-//   transport_bench [exchanges] [--pin CPU]
-// exchanges defaults to 100000; the whole run is bounded to about 30 s. --pin keeps every thread on one
-// processor: on a shared or virtual host the raw ping-pong's rate otherwise depends on whether the scheduler
-// happens to keep its two threads on one processor, and swings by a factor of ten from run to run.
+// Usage in kUsage. --pin matters on a shared or virtual host: the raw ping-pong's rate otherwise depends on
+// whether the scheduler happens to keep its two threads on one processor, and swings by a factor of ten from
+// run to run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +39,48 @@ constexpr size_t kTagOffset = 24;  // in the request; the answer's tag is its la
 
 // Rounds stop once this is spent, whatever the count asked for.
 const auto kRunBudget = std::chrono::seconds(25);
+
+const char kUsage[] =
+    "usage: transport_bench [EXCHANGES] [--pin CPU]\n"
+    "Exchanges per second and latency of the transport on loopback, peer-initiated and simulator-initiated,\n"
+    "against a raw TCP ping-pong of the same bytes, and the ratios of their rates to the raw one.\n"
+    "  EXCHANGES  exchanges of each kind (default 100000); the run ends after about 30 s in any case\n"
+    "  --pin CPU  keep every thread on processor CPU (comparable figures on a shared or virtual host)\n"
+    "  --help     print this and exit\n";
+
+// A decimal count with nothing after it.
+bool parse_count(const char* text, unsigned long& value) {
+    if (*text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+struct options {
+    size_t exchanges = 100000;
+    int cpu = -1;  // -1: not pinned
+    bool help = false;
+};
+
+// False on bad usage.
+bool parse_options(int argc, char** argv, options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        unsigned long value = 0;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--pin") {
+            if (i + 1 >= argc || !parse_count(argv[++i], value) || value >= CPU_SETSIZE) return false;
+            o.cpu = static_cast<int>(value);
+        } else if (parse_count(argv[i], value) && value > 0) {
+            o.exchanges = value;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct stats {
     std::vector<double> latencies_us;
@@ -253,18 +295,22 @@ void print(const char* name, stats& s) {
 }  // namespace
 
 int sc_main(int argc, char** argv) {
-    size_t exchanges = 100000;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--pin" && i + 1 < argc) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(std::atoi(argv[++i]), &set);
-            if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
-        } else {
-            exchanges = std::strtoul(argv[i], nullptr, 10);
-        }
+    options o;
+    if (!parse_options(argc, argv, o)) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(o.cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+    }
+    const size_t exchanges = o.exchanges;
     const auto deadline = clock_type::now() + kRunBudget;
     raw_session raw;
     peer_initiated_session peer;

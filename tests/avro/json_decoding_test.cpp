@@ -480,11 +480,12 @@ TEST(SchemaCompiler, AcceptedSchemasInCanonicalForm) {
         {R"({"type": "long", "logicalType": "timestamp-millis"})", R"("long")"},
         {R"(["null", "string", {"type": "array", "items": "bytes"}])",
          R"(["null","string",{"type":"array","items":"bytes"}])"},
-        // doc, default, aliases and order are ignored; the enclosing namespace passes to nested types and to
-        // short-name references; an explicit namespace and a dotted name override it; the empty namespace is
-        // the null namespace.
+        // doc (of records, fields and enums), default, aliases and order are ignored; the enclosing namespace
+        // passes to nested types and to short-name references; an explicit namespace and a dotted name
+        // override it; the empty namespace is the null namespace.
         {R"({"type": "record", "name": "Outer", "namespace": "a.b", "doc": "d", "aliases": ["O"], "fields": [
-              {"name": "e", "type": {"type": "enum", "name": "E", "symbols": ["X", "Y"]}, "default": "X"},
+              {"name": "e", "doc": "d", "type": {"type": "enum", "name": "E", "doc": "d", "symbols": ["X", "Y"]},
+               "default": "X"},
               {"name": "f", "type": {"type": "fixed", "name": "F", "namespace": "c", "size": 2}, "order": "ignore"},
               {"name": "g", "type": {"type": "record", "name": "d.G", "fields": [{"name": "h", "type": "a.b.E"}]}},
               {"name": "i", "type": {"type": "map", "values": "c.F"}},

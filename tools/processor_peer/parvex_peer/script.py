@@ -19,7 +19,8 @@ A script is a JSON array of steps (or one step per line). Each step is an object
 
 Request steps take "timeout" (seconds, default 10), "no_answer": true (send and go on) and "expect": an object
 with any of "status", "data" (hex), "tag"; a mismatch, a time-out or a closed link fails the step.
-Addresses and numbers may be JSON numbers or strings such as "0xA4000000".
+Addresses and numbers may be JSON numbers or strings such as "0xA4000000". Other keys of a step, such as
+"note", are ignored. examples/ beside processor_peer.py holds a script to start from.
 """
 
 import json

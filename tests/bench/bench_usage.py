@@ -1,0 +1,55 @@
+"""transport_bench's command line: --help prints the usage and exits 0 without starting a benchmark; a bad
+argument prints the usage on standard error and exits 2. Each case runs in a fresh directory with a bound well
+below the benchmark's own run time, so a benchmark started by mistake fails the case.
+
+usage: bench_usage.py TRANSPORT_BENCH
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+USAGE = "usage: transport_bench [EXCHANGES] [--pin CPU]\n"
+
+# (arguments, exit status, stream that carries the usage)
+CASES = [
+    (["--help"], 0, "stdout"),
+    (["-h"], 0, "stdout"),
+    (["1000", "--help"], 0, "stdout"),
+    (["--pin"], 2, "stderr"),
+    (["--pin", "first"], 2, "stderr"),
+    (["many"], 2, "stderr"),
+    (["0"], 2, "stderr"),
+    (["--exchanges", "10"], 2, "stderr"),
+]
+
+
+def main(bench):
+    failures = 0
+    for args, status, stream in CASES:
+        with tempfile.TemporaryDirectory() as work:
+            try:
+                run = subprocess.run([bench, *args], cwd=work, capture_output=True, text=True, timeout=10,
+                                     env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+            except subprocess.TimeoutExpired:
+                print(f"FAIL {args}: still running after 10 s (a benchmark started)")
+                failures += 1
+                continue
+        out = {"stdout": run.stdout, "stderr": run.stderr}
+        other = "stderr" if stream == "stdout" else "stdout"
+        problems = []
+        if run.returncode != status:
+            problems.append(f"exit status {run.returncode}, expected {status}")
+        if not out[stream].startswith(USAGE):
+            problems.append(f"{stream} {out[stream]!r} does not start with the usage")
+        if out[other]:
+            problems.append(f"{other} {out[other]!r}, expected nothing")
+        for problem in problems:
+            print(f"FAIL {args}: {problem}")
+        failures += len(problems)
+    print(f"{len(CASES)} cases, {failures} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
