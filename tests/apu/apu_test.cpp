@@ -107,6 +107,25 @@ std::vector<uint64_t> timestamps_between_steps(const std::vector<json>& log, int
     return values;
 }
 
+// Monitoring on, with the recording plug-in writing to `plugin_log`.
+void add_recording_monitoring(const TempDir& dir, test_support::ConfigIndex& index,
+                              const std::string& plugin_log) {
+    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
+                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
+                                     test_support::recording_plugin_argument(plugin_log) +
+                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
+                                     R"( "fifo_connectivities": []})");
+    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
+              test_support::schema_path("MonitoringEngineInfo.avsc"));
+}
+
+// The processor's debug record, naming `ready_file` as its debug-ready file.
+void add_debug_record(const TempDir& dir, test_support::ConfigIndex& index, const std::string& ready_file) {
+    dir.write("debug.json", "{\"debug_ready_file\": \"" + ready_file + "\"}");
+    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
+              test_support::schema_path("ProcessorDebugging.avsc"));
+}
+
 }  // namespace
 
 // The peer's reads and writes reach the slave behind "axi_master" stamped with the APU's source id, are
@@ -410,17 +429,9 @@ TEST(Apu, BusAccessWithoutDataIsRefused) {
 TEST(Apu, AnswersSayWhetherTheRequestWasServed) {
     TempDir dir;
     const std::string plugin_log = dir.file("plugin.log");
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(plugin_log) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
-    dir.write("debug.json", "{\"debug_ready_file\": \"" + dir.file("debug_ready") + "\"}");
     test_support::ConfigIndex index;
-    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
-              test_support::schema_path("MonitoringEngineInfo.avsc"));
-    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
-              test_support::schema_path("ProcessorDebugging.avsc"));
+    add_recording_monitoring(dir, index, plugin_log);
+    add_debug_record(dir, index, dir.file("debug_ready"));
     index.install();
 
     const json sync_10 = {{"op", "sync"}, {"ns", 10}};
@@ -558,14 +569,8 @@ TEST(Apu, PublishedTimeIsExact) {
 TEST(Apu, SoftwareEventsReachThePlugin) {
     TempDir dir;
     const std::string plugin_log = dir.file("plugin.log");
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(plugin_log) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
     test_support::ConfigIndex index;
-    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
-              test_support::schema_path("MonitoringEngineInfo.avsc"));
+    add_recording_monitoring(dir, index, plugin_log);
     index.install();
 
     peer_process peer(dir, R"([
@@ -798,10 +803,8 @@ TEST(Apu, SimulatorOnlyTagsAnsweredWithoutTheThread) {
 TEST(Apu, WaitForConnectionCreatesTheDebugReadyFile) {
     TempDir dir;
     dir.write("debug_ready", "stale");
-    dir.write("debug.json", "{\"debug_ready_file\": \"" + dir.file("debug_ready") + "\"}");
     test_support::ConfigIndex index;
-    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
-              test_support::schema_path("ProcessorDebugging.avsc"));
+    add_debug_record(dir, index, dir.file("debug_ready"));
     index.install();
     peer_process peer(dir, R"([
         {"op": "wait", "tag": 4},

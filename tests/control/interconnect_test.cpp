@@ -315,22 +315,16 @@ public:
             bool debug;
             std::string report;  // after the header's line number
         };
+        auto refusal = [](unsigned int length, const char* address) {
+            return "Cannot route an access of " + std::to_string(length) + " bytes at destination address " +
+                   address + ": it does not fit below address 0X100000000\n";
+        };
         const Case cases[] = {
-            {"register file above 4 GiB", 0x1A4001000, 4, false,
-             "Cannot route an access of 4 bytes at destination address 0X1A4001000: it does not fit below "
-             "address 0X100000000\n"},
-            {"memory above 4 GiB", 0x100001000, 2048, false,
-             "Cannot route an access of 2048 bytes at destination address 0X100001000: it does not fit below "
-             "address 0X100000000\n"},
-            {"across 4 GiB", 0xFFFFFFFC, 8, false,
-             "Cannot route an access of 8 bytes at destination address 0XFFFFFFFC: it does not fit below "
-             "address 0X100000000\n"},
-            {"empty, above 4 GiB", 0x100000000, 0, false,
-             "Cannot route an access of 0 bytes at destination address 0X100000000: it does not fit below "
-             "address 0X100000000\n"},
-            {"debug, above 4 GiB", 0x1A4002ABC, 4, true,
-             "Cannot route an access of 4 bytes at destination address 0X1A4002ABC: it does not fit below "
-             "address 0X100000000\n"},
+            {"register file above 4 GiB", 0x1A4001000, 4, false, refusal(4, "0X1A4001000")},
+            {"memory above 4 GiB", 0x100001000, 2048, false, refusal(2048, "0X100001000")},
+            {"across 4 GiB", 0xFFFFFFFC, 8, false, refusal(8, "0XFFFFFFFC")},
+            {"empty, above 4 GiB", 0x100000000, 0, false, refusal(0, "0X100000000")},
+            {"debug, above 4 GiB", 0x1A4002ABC, 4, true, refusal(4, "0X1A4002ABC")},
         };
         const sc_time incoming(3, SC_NS);
         for (const Case& c : cases) {
