@@ -201,8 +201,9 @@ private:
 
             const uint64_t input = uint64_t{row.input_base} + buffer * stride;
             const uint64_t output = uint64_t{row.output_base} + buffer * stride;
-            const size_t reads = row.reads ? pixels : 0;
-            ASSERT_EQ(accesses(), reads + (row.writes ? pixels : 0)) << row.what;
+            const size_t image = pixels;
+            const size_t reads = row.reads ? image : 0;
+            ASSERT_EQ(accesses(), reads + (row.writes ? image : 0)) << row.what;
             if (row.reads) {
                 expect_word_accesses(p.ddr.accesses(), 0, pixels, tlm::TLM_READ_COMMAND, ddr_bus_base + input,
                                      handshake, row.what);
