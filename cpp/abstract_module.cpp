@@ -66,6 +66,37 @@ uint32_t abstract_module::get_high_address(unsigned component_id) {
     return ombrixlib_global::get_high_address(component_id);
 }
 
+uint32_t abstract_module::device_bus_base(unsigned device) {
+    // Devices with a reserved range (the DDR) are reached through it.
+    const uint32_t base = ombrixlib_global::get_reserved_base_address(device);
+    if (base != ombrixlib_global::unknown_address()) return base;
+    return ombrixlib_global::get_base_address(device);
+}
+
+uint64_t abstract_module::device_offset_span(unsigned device) {
+    const uint32_t low = ombrixlib_global::get_base_address(device);
+    if (low == ombrixlib_global::unknown_address()) return 0;
+    const uint32_t high = ombrixlib_global::get_high_address(device);
+    const uint32_t base = device_bus_base(device);
+    if (base < low || base > high) return 0;
+    return static_cast<uint64_t>(high - base) + 1;
+}
+
+bool abstract_module::transfer_bytes(const char* call, const char* target, unsigned id, unsigned count,
+                                     std::size_t element_size, unsigned& bytes) {
+    const uint64_t total = static_cast<uint64_t>(count) * element_size;
+    if (total <= 0xFFFFFFFFull) {
+        bytes = static_cast<unsigned>(total);
+        return true;
+    }
+    OmbrixPrintError(kSource, __LINE__, name(),
+                     " Incorrect data length of %u elements of %u bytes for %s with %s id = %u : Number of "
+                     "bytes to transfer does not fit in 32 bits.\n",
+                     count, static_cast<unsigned>(element_size), call, target, id);
+    sc_stop();
+    return false;
+}
+
 uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeout, void* data,
                                             unsigned element_width, unsigned byte_count) {
     const unsigned own = service->get_id();
@@ -335,10 +366,7 @@ uint8_t abstract_module::device_transport(unsigned device, uint64_t offset, void
         }
     }
 
-    // Devices with a reserved range (the DDR) are reached through it.
-    uint32_t base = ombrixlib_global::get_reserved_base_address(device);
-    if (base == ombrixlib_global::unknown_address()) base = ombrixlib_global::get_base_address(device);
-    uint32_t address = base + static_cast<uint32_t>(offset);
+    uint32_t address = device_bus_base(device) + static_cast<uint32_t>(offset);
 
     tlm::tlm_generic_payload payload;
     payload.set_command(command);

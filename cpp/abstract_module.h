@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <systemc>
@@ -47,26 +48,48 @@ public:
     bool is_verbose() const;
     uint32_t get_base_address(unsigned component_id);
     uint32_t get_high_address(unsigned component_id);
+    // Device offset k of `device` is bus address device_bus_base + k: the base of the device's reserved
+    // range when it has one (the DDR), else of its window.
+    static uint32_t device_bus_base(unsigned device);
+    // How many device offsets from 0 on reach the device's window on the bus; a block of offsets the module
+    // takes from software must end within them. 0 for a device the registry does not know.
+    static uint64_t device_offset_span(unsigned device);
 
     // Module API. Call only from a thread process of the module: every call may suspend it. The bytes of
     // the elements travel as they lie in memory (no byte-order conversion).
+    // A count whose byte count does not fit 32 bits is a size error like the others: reported, then the
+    // module stop.
     template <typename T>
     uint8_t ModuleRead(unsigned destination, unsigned timeout, T* data, unsigned count) {
-        return ModuleReadInternal(destination, timeout, data, sizeof(T),
-                                  static_cast<unsigned>(count * sizeof(T)));
+        unsigned bytes = 0;
+        if (!transfer_bytes("ModuleRead", "module", destination, count, sizeof(T), bytes)) {
+            return OMBRIX_ERROR;
+        }
+        return ModuleReadInternal(destination, timeout, data, sizeof(T), bytes);
     }
     template <typename T>
     uint8_t ModuleWrite(unsigned destination, unsigned timeout, T* data, unsigned count) {
-        return ModuleWriteInternal(destination, timeout, data, sizeof(T),
-                                   static_cast<unsigned>(count * sizeof(T)));
+        unsigned bytes = 0;
+        if (!transfer_bytes("ModuleWrite", "module", destination, count, sizeof(T), bytes)) {
+            return OMBRIX_ERROR;
+        }
+        return ModuleWriteInternal(destination, timeout, data, sizeof(T), bytes);
     }
     template <typename T>
     uint8_t DeviceRead(unsigned device, uint64_t offset, T* data, unsigned count) {
-        return DeviceReadInternal(device, offset, data, static_cast<unsigned>(count * sizeof(T)));
+        unsigned bytes = 0;
+        if (!transfer_bytes("DeviceRead", "device", device, count, sizeof(T), bytes)) {
+            return OMBRIX_ERROR;
+        }
+        return DeviceReadInternal(device, offset, data, bytes);
     }
     template <typename T>
     uint8_t DeviceWrite(unsigned device, uint64_t offset, T* data, unsigned count) {
-        return DeviceWriteInternal(device, offset, data, static_cast<unsigned>(count * sizeof(T)));
+        unsigned bytes = 0;
+        if (!transfer_bytes("DeviceWrite", "device", device, count, sizeof(T), bytes)) {
+            return OMBRIX_ERROR;
+        }
+        return DeviceWriteInternal(device, offset, data, bytes);
     }
     // 0 done, 1 failed (the register file answered an error).
     uint8_t RegisterRead(unsigned register_file, unsigned register_id, unsigned* value);
@@ -82,6 +105,10 @@ public:
     void sc_stop();
 
 protected:
+    // count x element_size into `bytes` when it fits the transfer's 32-bit size; otherwise the report naming
+    // `call` and its `target` ("module" or "device") id, and the module stop.
+    bool transfer_bytes(const char* call, const char* target, unsigned id, unsigned count,
+                        std::size_t element_size, unsigned& bytes);
     uint8_t ModuleReadInternal(unsigned destination, unsigned timeout, void* data, unsigned element_width,
                                unsigned byte_count);
     uint8_t ModuleWriteInternal(unsigned destination, unsigned timeout, const void* data,

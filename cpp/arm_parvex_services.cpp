@@ -9,6 +9,7 @@
 #include "cpp/global_stop.h"
 #include "cpp/iss_services.h"
 #include "cpp/monitor_engine.h"
+#include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/tlm2/tlm2_request_converter.h"
@@ -59,7 +60,6 @@ arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, un
       irq_policy(irq_policy),
       cache_event_manager(nullptr),
       iss(new iss_services(processor_name, verbose)),
-      last_bus_status(tlm::TLM_INCOMPLETE_RESPONSE),
       request_arguments(),
       start_offset(0),
       debug(debug),
@@ -149,7 +149,9 @@ void arm_parvex_services::response_to_request() {
     request_arguments.payload = &request_payload;
     try {
         while (!stop_requested) {
-            request_payload.set_response_status(last_bus_status);
+            // Until a serving function has done its work the request counts as refused; the tags that have
+            // none (the simulator's own) are answered so.
+            request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
             if (!manager.response_to_request(request_arguments)) {
                 notify_global_stop();
                 return;
@@ -178,7 +180,14 @@ void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
 }
 
 void arm_parvex_services::publish_time() {
-    published_time = static_cast<int64_t>(sc_core::sc_time_stamp().to_seconds() * 1e9);
+    // Whole units, no floating point: exact at every time the kernel can hold (at most 2^64 - 1 ps).
+    published_time = static_cast<int64_t>(sc_core::sc_time_stamp().value() / units_per_nanosecond());
+}
+
+uint64_t arm_parvex_services::units_per_nanosecond() {
+    // The kernel's time value counts units of its resolution (1 ps unless the resolution was set finer).
+    static const uint64_t units = sc_core::sc_time(1, sc_core::SC_NS).value();
+    return units;
 }
 
 void arm_parvex_services::end_service(bool done) {
@@ -235,14 +244,26 @@ bool arm_parvex_services::request_has_data(unsigned int needed, parvexu::TLMuTag
     return false;
 }
 
+void arm_parvex_services::served() { request_payload.set_response_status(tlm::TLM_OK_RESPONSE); }
+
 void arm_parvex_services::bus_access() {
+    // Refused before the bus, and the run goes on: a request without data moves nothing, and bytes beyond
+    // 4 GiB have no address on the platform's 32-bit buses.
+    if (!request_has_data(1, parvexu::TLMU_BUS_ACCESS)) return;
+    if (!tlm_helper::fits_32bit_bus(request_payload.get_address(), request_payload.get_data_length())) {
+        OmbrixPrintWarning(name(),
+                           "QEMU bus access of %u bytes at address 0x%llx ends beyond 0xffffffff: ignored\n",
+                           request_payload.get_data_length(),
+                           static_cast<unsigned long long>(request_payload.get_address()));
+        request_payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
+        return;
+    }
     request_payload.set_dmi_allowed(false);
     request_payload.set_response_status(tlm::TLM_INCOMPLETE_RESPONSE);
     tlm_utility::set_source_id(&request_payload, source_id);
     sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
     (*axi_master)->access(request_payload, delay);
-    last_bus_status = request_payload.get_response_status();
-    if (last_bus_status != tlm::TLM_OK_RESPONSE) {
+    if (request_payload.get_response_status() != tlm::TLM_OK_RESPONSE) {
         std::printf("Stopping after transaction error on bus\n");
         std::fflush(stdout);
         sc_core::sc_stop();
@@ -257,19 +278,28 @@ void arm_parvex_services::sync() {
     if (!request_has_data(8, parvexu::TLMU_SYNC)) return;
     const int64_t nanoseconds =
         static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
-    if (nanoseconds <= 0) return;
-    // The kernel's time cannot represent more; converting a larger value would overflow it.
-    const double room = (sc_core::sc_max_time() - sc_core::sc_time_stamp()).to_seconds() * 1e9;
-    if (static_cast<double>(nanoseconds) > room) {
+    if (nanoseconds <= 0) {
+        served();
+        return;
+    }
+    // The kernel's time cannot represent more; converting a larger value would overflow it. In whole units,
+    // so that a long sync lands exactly where the peer asked.
+    const uint64_t units = units_per_nanosecond();
+    const uint64_t room = (sc_core::sc_max_time() - sc_core::sc_time_stamp()).value() / units;
+    if (static_cast<uint64_t>(nanoseconds) > room) {
         OmbrixPrintWarning(name(), "QEMU sync of %lld ns goes past the largest simulated time: ignored\n",
                            static_cast<long long>(nanoseconds));
         request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
         return;
     }
-    wait(sc_core::sc_time(static_cast<double>(nanoseconds), sc_core::SC_NS));
+    wait(sc_core::sc_time::from_value(static_cast<uint64_t>(nanoseconds) * units));
+    served();
 }
 
-void arm_parvex_services::wait_for_connection() { iss->notifyDebugReady(); }
+void arm_parvex_services::wait_for_connection() {
+    iss->notifyDebugReady();
+    served();
+}
 
 void arm_parvex_services::monitor_sw_event() {
     if (!request_has_data(14, parvexu::TLMU_SW_EVENT)) return;
@@ -284,11 +314,13 @@ void arm_parvex_services::monitor_sw_event() {
     if (event_kind == 6) type = 5;
     software_events.report_sw_event(type, sequence != 0 ? monitor_api::EVENT_STOP : monitor_api::EVENT_START,
                                     number, processor, core);
+    served();
 }
 
 void arm_parvex_services::set_application_start_offset() {
     if (!request_has_data(8, parvexu::TLMU_APPLICATION_START_OFFSET)) return;
     start_offset = static_cast<int64_t>(parvex::bytes_to_int<uint64_t>(request_payload.get_data_ptr()));
+    served();
 }
 
 // ---- simulator-initiated messages -----------------------------------------------------------------------

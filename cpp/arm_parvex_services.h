@@ -109,6 +109,10 @@ private:
 
     // A request shorter than what its serving function reads is refused: answered ERROR, without effect.
     bool request_has_data(unsigned int needed, parvexu::TLMuTag tag);
+    // A serving function other than bus_access has done its work: the answer is OK. (A bus access is
+    // answered with the status the bus gave it.)
+    void served();
+    static uint64_t units_per_nanosecond();
     void publish_time();
     // "thread" leaves a request: done (the response thread may answer it) or abandoned (an exception).
     void end_service(bool done);
@@ -143,10 +147,6 @@ private:
     ombrix_monitoring_engine::cache_event_monitor_manager_if* cache_event_manager;
     std::unique_ptr<iss_services> iss;
     tlm::tlm_generic_payload request_payload;
-    // Answers to requests other than bus accesses carry the status of the latest bus access; a refused
-    // request answers ERROR only for itself. Written by "thread", read by the response thread between
-    // requests.
-    tlm::tlm_response_status last_bus_status;
     parvex::tlm2_b_transport_arguments request_arguments;
     std::unordered_map<parvexu::TLMuTag, std::function<void()>> tag_functions;
     std::atomic<int64_t> start_offset;

@@ -5,6 +5,7 @@
 #include "cpp/generic_interconnect_address.h"
 #include "cpp/interconnect_behaviour_if.h"
 #include "cpp/slave_helper.h"
+#include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 
 generic_interconnect::generic_interconnect(const std::string& name, unsigned int id,
@@ -25,6 +26,15 @@ void generic_interconnect::miss(tlm::tlm_generic_payload& payload, unsigned int 
 }
 
 void generic_interconnect::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
+    // Refused before routing, timing and monitoring: its address has no place on a 32-bit bus.
+    if (!tlm_helper::fits_32bit_bus(payload.get_address(), payload.get_data_length())) {
+        OmbrixPrintError("cpp/generic_interconnect", __LINE__, name.c_str(),
+                         "Cannot route an access of %u bytes at destination address %#llX: it does not fit "
+                         "below address 0X100000000\n",
+                         payload.get_data_length(), static_cast<unsigned long long>(payload.get_address()));
+        payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
+        return;
+    }
     const unsigned int address = static_cast<unsigned int>(payload.get_address());
     // A port number outside the 32 ports (refused when the interconnect was built) routes nowhere.
     if (tlm_utility::is_debug_transaction(&payload)) {

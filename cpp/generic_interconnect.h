@@ -23,7 +23,8 @@ public:
                          sc_core::sc_port<memory_map_if, 1>* slave_ports);
 
     // A debug transaction (DebugExtension) is forwarded untimed and unreported. An address that no map entry
-    // routes to a slave port is reported and answered with TLM_ADDRESS_ERROR_RESPONSE.
+    // routes to a slave port is reported and answered with TLM_ADDRESS_ERROR_RESPONSE, and so is, before
+    // anything else, an access with a byte at or above 2^32.
     void access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override;
 
 private:

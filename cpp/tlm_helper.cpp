@@ -44,4 +44,10 @@ unsigned int number_of_required_accesses(unsigned int bytes, int width) {
     return bytes / w + (bytes % w != 0 ? 1u : 0u);
 }
 
+bool fits_32bit_bus(uint64_t address, unsigned int length) {
+    constexpr uint64_t last_address = 0xFFFFFFFFull;
+    if (address > last_address) return false;
+    return length == 0 || length - 1 <= last_address - address;
+}
+
 }  // namespace tlm_helper

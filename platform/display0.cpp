@@ -4,7 +4,6 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/display_redirect.h"
-#include "cpp/ombrixlib_global.h"
 #include "platform/client_handler.h"
 #include "platform/client_socket_helper.h"
 #include "platform/line_block.h"
@@ -76,8 +75,9 @@ void display0::is_input_fifo_empty() {
 
 void display0::show_lines(uint32_t base, uint32_t count) {
     // The block's size and place come from registers the software writes: a block that would overflow,
-    // exhaust memory or end past the DDR window is refused for this frame and the client gets no lines.
-    const uint64_t window = ombrixlib_global::get_size(ddr);
+    // exhaust memory or end past the DDR window is refused for this frame and the client gets no lines. The
+    // window is measured as the device read addresses it: offset k is bus address 0x10000000 + k.
+    const uint64_t window = device_offset_span(ddr);
     const line_block::bounds block = line_block::locate(base, count, tail, window);
     std::vector<line_points> lines;
     if (block.refused != line_block::refusal::none) {

@@ -26,8 +26,8 @@ struct bounds {
 
 // Block `index` of blocks of `count` records each, block 0 starting at device offset `base`: block n starts
 // at base + n x count x 16, so block 1 follows block 0 directly. All arithmetic is 64-bit. `window_size` is
-// the size in bytes of the device window the offset lies in. An empty block is never refused: nothing is read
-// for it.
+// the number of device offsets from 0 on that reach the device's window on the bus. An empty block is never
+// refused: nothing is read for it.
 bounds locate(uint32_t base, uint32_t count, uint32_t index, uint64_t window_size);
 
 // The report text for a refused block (one line, ending in a newline); empty when nothing was refused.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <systemc>
@@ -106,6 +107,25 @@ std::vector<uint64_t> timestamps_between_steps(const std::vector<json>& log, int
     return values;
 }
 
+// Monitoring on, with the recording plug-in writing to `plugin_log`.
+void add_recording_monitoring(const TempDir& dir, test_support::ConfigIndex& index,
+                              const std::string& plugin_log) {
+    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
+                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
+                                     test_support::recording_plugin_argument(plugin_log) +
+                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
+                                     R"( "fifo_connectivities": []})");
+    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
+              test_support::schema_path("MonitoringEngineInfo.avsc"));
+}
+
+// The processor's debug record, naming `ready_file` as its debug-ready file.
+void add_debug_record(const TempDir& dir, test_support::ConfigIndex& index, const std::string& ready_file) {
+    dir.write("debug.json", "{\"debug_ready_file\": \"" + ready_file + "\"}");
+    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
+              test_support::schema_path("ProcessorDebugging.avsc"));
+}
+
 }  // namespace
 
 // The peer's reads and writes reach the slave behind "axi_master" stamped with the APU's source id, are
@@ -186,11 +206,11 @@ struct ticking_slave : test_support::RecordingSlave {
 }  // namespace
 
 // Simulated time advances by a positive sync and by nothing else; the rest of the platform runs meanwhile.
-// The answer to a sync carries its own bytes and the status of the latest bus access: ERROR before the first.
+// The answer to a sync carries its own bytes and OK, the first of the run included.
 TEST(Apu, SyncLetsSimulatedTimeAdvance) {
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
+        {"op": "sync", "ns": 1000, "expect": {"status": "OK", "data": "e803000000000000", "tag": 2}},
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
         {"op": "sync", "ns": 0, "expect": {"status": "OK", "data": "0000000000000000", "tag": 2}},
         {"op": "read", "address": "0x100", "length": 4},
@@ -221,8 +241,8 @@ TEST(Apu, SyncLetsSimulatedTimeAdvance) {
 
 // Requests shorter than what their serving function reads, and a sync beyond the kernel's largest time, are
 // answered ERROR and change nothing: no time passes, no software event is reported (the APU is not even
-// attached), the offset stays 0. The refusal is that request's answer only: the next request that is not a
-// bus access is answered with the status of the latest bus access again, OK here.
+// attached), the offset stays 0. The refusal is that request's answer only: the next sync is answered OK. A
+// tag the simulator only sends is answered ERROR, also after a bus access that went well.
 TEST(Apu, MalformedRequestsAreRefused) {
     TempDir dir;
     peer_process peer(dir, R"([
@@ -233,7 +253,7 @@ TEST(Apu, MalformedRequestsAreRefused) {
         {"op": "request", "tag": 6, "data": "000000000100000003000000", "expect": {"status": "ERROR", "tag": 6}},
         {"op": "request", "tag": 8, "data": "10270000", "expect": {"status": "ERROR", "tag": 8}},
         {"op": "sync", "ns": 9223372036854775807, "expect": {"status": "ERROR", "data": "ffffffffffffff7f"}},
-        {"op": "request", "tag": 1, "data": "01000000", "expect": {"status": "OK", "data": "01000000", "tag": 1}},
+        {"op": "request", "tag": 1, "data": "01000000", "expect": {"status": "ERROR", "data": "01000000", "tag": 1}},
         {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK"}},
         {"op": "wait", "tag": 7, "more": 2},
         {"op": "close"}])");
@@ -260,20 +280,297 @@ TEST(Apu, MalformedRequestsAreRefused) {
     for (uint64_t t : timestamps_between_steps(peer.log(), -1, 100)) EXPECT_EQ(t, 0u);
 }
 
+namespace {
+
+// One request of the peer and what it must come to.
+struct request_row {
+    const char* what;
+    json step;            // the peer's script step
+    const char* status;   // of the answer the peer receives
+    bool reaches;         // a bus access that reaches the slave (with the step's address and length)
+    std::string report;   // what the simulator reports for it through the output hooks
+    std::string console;  // what it prints on standard output
+};
+
+// Names the row in failure messages.
+std::string row_name(const request_row& row) { return std::string(row.what) + ": " + row.step.dump(); }
+
+// `text` without its line end; the report adds one of its own after it.
+std::string refusal_warning(const std::string& text) {
+    return "\nOmbrixLib Warning: [zynq_ultrascale_apu0.arm_parvex_services]\n" + text + "\n\n";
+}
+
+// The answer the peer received to its script step `index`: the first response after that step began.
+json answer_to_step(const std::vector<json>& log, int index) {
+    bool inside = false;
+    for (const json& e : log) {
+        if (e.value("event", "") == "step") inside = e.value("index", -1) == index;
+        if (inside && e.value("dir", "") == "in" && e.value("kind", "") == "response") return e;
+    }
+    return json();
+}
+
+uint64_t step_number(const json& value) {
+    return value.is_string() ? std::stoull(value.get<std::string>(), nullptr, 0) : value.get<uint64_t>();
+}
+
+// The rows' steps in order, then whatever `tail` adds, then the close.
+std::string script_of(const std::vector<request_row>& rows, const std::vector<json>& tail = {}) {
+    json steps = json::array();
+    for (const request_row& row : rows) steps.push_back(row.step);
+    for (const json& step : tail) steps.push_back(step);
+    steps.push_back({{"op", "close"}});
+    return steps.dump();
+}
+
+// Each row's answer status; the slave saw exactly the rows that reach it, in order; the reports and the
+// standard output are the rows' texts, in order.
+void expect_rows(const std::vector<request_row>& rows, const std::vector<json>& log,
+                 const std::vector<test_support::SlaveAccess>& accesses, const std::string& report,
+                 const std::string& console) {
+    std::string reports;
+    std::string printed;
+    size_t reached = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const request_row& row = rows[i];
+        SCOPED_TRACE(row_name(row));
+        const json answer = answer_to_step(log, static_cast<int>(i));
+        ASSERT_FALSE(answer.is_null()) << "no answer";
+        EXPECT_EQ(answer.value("status", ""), row.status);
+        if (row.reaches) {
+            ASSERT_LT(reached, accesses.size()) << "did not reach the slave";
+            const bool write = row.step.value("op", "") == "write";
+            const size_t length = write ? row.step.value("data", "").size() / 2 : row.step.value("length", 4);
+            EXPECT_EQ(accesses[reached].address, step_number(row.step["address"]));
+            EXPECT_EQ(accesses[reached].length, length);
+            EXPECT_EQ(accesses[reached].command, write ? tlm::TLM_WRITE_COMMAND : tlm::TLM_READ_COMMAND);
+            ++reached;
+        }
+        reports += row.report;
+        printed += row.console;
+    }
+    EXPECT_EQ(accesses.size(), reached) << "accesses the rows do not account for";
+    EXPECT_EQ(report, reports);
+    EXPECT_EQ(console, printed);
+}
+
+// Plays the rows against an APU whose master port is on a recording slave (which reads 0xAA where nothing
+// was written) and checks them.
+void play_bus_rows(const std::vector<request_row>& rows) {
+    TempDir dir;
+    peer_process peer(dir, script_of(rows));
+    test_support::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    std::vector<test_support::SlaveAccess> accesses;
+    {
+        apu_platform platform(peer.port());
+        platform.slave.fill = 0xAA;
+        sc_core::sc_start();
+        accesses = platform.slave.accesses();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    expect_rows(rows, peer.log(), accesses, capture.text(),
+                out.substr(0, out.rfind("\nInfo: /OSCI/SystemC: Simulation stopped by user.\n")));
+}
+
+json read_step(uint64_t address, unsigned length) {
+    return {{"op", "read"}, {"address", address}, {"length", length}};
+}
+
+json write_step(uint64_t address, const std::string& data) {
+    return {{"op", "write"}, {"address", address}, {"data", data}};
+}
+
+}  // namespace
+
+// A bus access with a byte at or above 4 GiB never reaches the bus: answered ERROR (the address error), with
+// a warning, and the run goes on. Its low 32 bits would have landed on the register file, the simulation
+// helper's print register, the interrupt controller's enable register or the DDR.
+TEST(Apu, BusAccessBeyond4GiBIsRefused) {
+    const std::string beyond = "ends beyond 0xffffffff: ignored";
+    play_bus_rows({
+        {"register file write", write_step(0x1A4001024, "01020304"), "ERROR", false,
+         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4001024 " + beyond), ""},
+        {"print", write_step(0x1A4002004, "41000000"), "ERROR", false,
+         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4002004 " + beyond), ""},
+        {"interrupt enable read", read_step(0x1A4003008, 4), "ERROR", false,
+         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4003008 " + beyond), ""},
+        {"DDR write", write_step(0x100001000, "0a0b0c0d"), "ERROR", false,
+         refusal_warning("QEMU bus access of 4 bytes at address 0x100001000 " + beyond), ""},
+        {"read across 4 GiB", read_step(0xFFFFFFFC, 8), "ERROR", false,
+         refusal_warning("QEMU bus access of 8 bytes at address 0xfffffffc " + beyond), ""},
+        {"largest address", read_step(0xFFFFFFFFFFFFFFFF, 1), "ERROR", false,
+         refusal_warning("QEMU bus access of 1 bytes at address 0xffffffffffffffff " + beyond), ""},
+        {"the last word below 4 GiB", read_step(0xFFFFFFFC, 4), "OK", true, "", ""},
+        {"the last byte below 4 GiB", write_step(0xFFFFFFFF, "5a"), "OK", true, "", ""},
+        {"read after the refusals", read_step(0xA4001024, 4), "OK", true, "", ""},
+    });
+}
+
+// A bus access without data moves nothing: answered ERROR with a warning, no access, and the run goes on.
+TEST(Apu, BusAccessWithoutDataIsRefused) {
+    const std::string refusal =
+        refusal_warning("QEMU request with tag 0 carries 0 data bytes where 1 are needed: ignored");
+    play_bus_rows({
+        {"DDR read of 0 bytes", read_step(0x10000000, 0), "ERROR", false, refusal, ""},
+        {"write of no bytes", write_step(0xA4001024, ""), "ERROR", false, refusal, ""},
+        {"read of 4 bytes", read_step(0x10000000, 4), "OK", true, "", ""},
+        {"read of 0 bytes after one that went well", read_step(0x10000000, 0), "ERROR", false, refusal, ""},
+    });
+}
+
+// Every request other than a bus access is answered OK when it was served and ERROR when it was refused,
+// whatever came before it: the first sync of the run is OK, a refusal after a bus access is still ERROR. A
+// tag that only the simulator sends is never served. What each served request did is checked after the run:
+// the time its syncs let pass, the debug-ready file, the one software event at the plug-in, the offset in
+// the timestamps.
+TEST(Apu, AnswersSayWhetherTheRequestWasServed) {
+    TempDir dir;
+    const std::string plugin_log = dir.file("plugin.log");
+    test_support::ConfigIndex index;
+    add_recording_monitoring(dir, index, plugin_log);
+    add_debug_record(dir, index, dir.file("debug_ready"));
+    index.install();
+
+    const json sync_10 = {{"op", "sync"}, {"ns", 10}};
+    const json sync_20 = {{"op", "sync"}, {"ns", 20}};
+    const json event = {{"op", "sw_event"}, {"processor", 1}, {"core", 2},
+                        {"number", 33},     {"kind", 7},      {"sequence", 0}};
+    const std::vector<request_row> rows = {
+        {"first sync of the run", sync_10, "OK", false, "", ""},
+        {"sync of 4 bytes",
+         {{"op", "request"}, {"tag", TLMU_SYNC}, {"data", "e8030000"}},
+         "ERROR",
+         false,
+         refusal_warning("QEMU request with tag 2 carries 4 data bytes where 8 are needed: ignored"),
+         ""},
+        {"sync of 0", {{"op", "sync"}, {"ns", 0}}, "OK", false, "", ""},
+        {"sync past the largest time",
+         {{"op", "sync"}, {"ns", INT64_MAX}},
+         "ERROR",
+         false,
+         refusal_warning("QEMU sync of 9223372036854775807 ns goes past the largest simulated time: ignored"),
+         ""},
+        {"wait for connection", {{"op", "wait_for_connection"}}, "OK", false, "", ""},
+        {"software event", event, "OK", false, "", ""},
+        {"software event of 12 bytes",
+         {{"op", "request"}, {"tag", TLMU_SW_EVENT}, {"data", "010000000200000022000000"}},
+         "ERROR",
+         false,
+         refusal_warning("QEMU request with tag 6 carries 12 data bytes where 14 are needed: ignored"),
+         ""},
+        {"start offset", {{"op", "start_offset"}, {"ns", 5000}}, "OK", false, "", ""},
+        {"start offset of 4 bytes",
+         {{"op", "request"}, {"tag", TLMU_APPLICATION_START_OFFSET}, {"data", "10270000"}},
+         "ERROR",
+         false,
+         refusal_warning("QEMU request with tag 8 carries 4 data bytes where 8 are needed: ignored"),
+         ""},
+        {"bus access", read_step(0x100, 4), "OK", true, "", ""},
+        {"sync after a bus access", sync_20, "OK", false, "", ""},
+        {"sync of 4 bytes after a bus access",
+         {{"op", "request"}, {"tag", TLMU_SYNC}, {"data", "14000000"}},
+         "ERROR",
+         false,
+         refusal_warning("QEMU request with tag 2 carries 4 data bytes where 8 are needed: ignored"),
+         ""},
+        {"interrupt mask from the peer",
+         {{"op", "request"}, {"tag", TLMU_IRQ}, {"data", "01000000"}},
+         "ERROR",
+         false,
+         "",
+         "unimplemented!\n"},
+    };
+    peer_process peer(dir, script_of(rows, {{{"op", "wait"}, {"tag", TLMU_TIMESTAMP}, {"more", 2}}}));
+    test_support::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    std::vector<test_support::SlaveAccess> accesses;
+    {
+        monitor_engine engine("monitor_engine");
+        apu_platform platform(peer.port());
+        platform.apu->attach(&engine);
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(30, SC_NS));
+        accesses = platform.slave.accesses();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::vector<json> log = peer.log();
+    expect_rows(rows, log, accesses, capture.text(),
+                out.substr(0, out.rfind("\nInfo: /OSCI/SystemC: Simulation stopped by user.\n")));
+
+    EXPECT_TRUE(dir.exists("debug_ready"));
+    const auto events = test_support::calls_of(test_support::read_plugin_log(plugin_log), "exec_sw_event");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].number("processor"), 1u);
+    EXPECT_EQ(events[0].number("core"), 2u);
+    EXPECT_EQ(events[0].number("number"), 33u);
+    const auto last = timestamps_between_steps(log, static_cast<int>(rows.size()), 1000);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 5030u);
+}
+
+// The published time is the kernel's time in whole nanoseconds, exactly, up to the largest time the kernel
+// holds (2^64 - 1 ps): the timestamps after each sync carry the sum of the syncs so far. A sync past that
+// time is refused and leaves the time where it was.
+TEST(Apu, PublishedTimeIsExact) {
+    struct time_row {
+        const char* what;
+        int64_t sync_ns;
+        const char* status;
+        uint64_t published_ns;  // the timestamps' value once the sync is answered
+        std::string report;
+    };
+    const time_row rows[] = {
+        {"a time floating point seconds get wrong", 712081528849, "OK", 712081528849, ""},
+        {"beyond 2^56 ps", 99287918471152, "OK", 100000000000001, ""},
+        {"the largest whole nanosecond the kernel holds", 18346744073709550, "OK", 18446744073709551, ""},
+        {"one nanosecond more", 1, "ERROR", 18446744073709551,
+         refusal_warning("QEMU sync of 1 ns goes past the largest simulated time: ignored")},
+    };
+    json steps = json::array();
+    for (const time_row& row : rows) {
+        steps.push_back({{"op", "sync"}, {"ns", row.sync_ns}});
+        steps.push_back({{"op", "wait"}, {"tag", TLMU_TIMESTAMP}, {"more", 2}});
+    }
+    steps.push_back({{"op", "close"}});
+    TempDir dir;
+    peer_process peer(dir, steps.dump());
+    test_support::PrintCapture capture;
+    {
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp().value(), 18446744073709551000ull);
+    }
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::vector<json> log = peer.log();
+    std::string reports;
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const time_row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        const int sync_step = static_cast<int>(2 * i);
+        EXPECT_EQ(answer_to_step(log, sync_step).value("status", ""), row.status);
+        // A timestamp may have been on its way while the sync was answered; the last one of the wait is new.
+        const auto after = timestamps_between_steps(log, sync_step + 1, sync_step + 2);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), row.published_ns);
+        reports += row.report;
+    }
+    EXPECT_EQ(capture.text(), reports);
+}
+
 // Software start and stop events reach the monitoring plug-in with the peer's processor, core and number,
 // the event kind mapped (5 -> 4, 6 -> 5, others -> 1), start and stop times in picoseconds; an event still
 // open is handed over at the end of the run.
 TEST(Apu, SoftwareEventsReachThePlugin) {
     TempDir dir;
     const std::string plugin_log = dir.file("plugin.log");
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(plugin_log) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
     test_support::ConfigIndex index;
-    index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
-              test_support::schema_path("MonitoringEngineInfo.avsc"));
+    add_recording_monitoring(dir, index, plugin_log);
     index.install();
 
     peer_process peer(dir, R"([
@@ -506,10 +803,8 @@ TEST(Apu, SimulatorOnlyTagsAnsweredWithoutTheThread) {
 TEST(Apu, WaitForConnectionCreatesTheDebugReadyFile) {
     TempDir dir;
     dir.write("debug_ready", "stale");
-    dir.write("debug.json", "{\"debug_ready_file\": \"" + dir.file("debug_ready") + "\"}");
     test_support::ConfigIndex index;
-    index.add("processor_debugging", "zynq_ultrascale_apu0.debug", dir.file("debug.json"),
-              test_support::schema_path("ProcessorDebugging.avsc"));
+    add_debug_record(dir, index, dir.file("debug_ready"));
     index.install();
     peer_process peer(dir, R"([
         {"op": "wait", "tag": 4},

@@ -183,6 +183,7 @@ public:
         add_test("timing", &interconnect_bench::test_timing);
         add_test("routing", &interconnect_bench::test_routing);
         add_test("misses", &interconnect_bench::test_misses);
+        add_test("beyond 32 bits", &interconnect_bench::test_beyond_32_bits);
         add_test("debug transactions", &interconnect_bench::test_debug);
         add_test("unattached interconnect", &interconnect_bench::test_unattached);
     }
@@ -248,9 +249,9 @@ public:
             test_support::RecordingSlave* slave;
         };
         const Case cases[] = {
-            {0x00000000, &memory},    {0x3FFFFFFF, &memory},     {0xA4000000, &slaves[0]},
-            {0xA4000FFF, &slaves[0]}, {0xA4001004, &slaves[1]},  {0xA4002FFC, &slaves[2]},
-            {0xA4003010, &slaves[3]}, {0x1A4001000, &slaves[1]},  // only the low 32 bits count
+            {0x00000000, &memory},    {0x3FFFFFFF, &memory},    {0xA4000000, &slaves[0]},
+            {0xA4000FFF, &slaves[0]}, {0xA4001004, &slaves[1]}, {0xA4002FFC, &slaves[2]},
+            {0xA4003010, &slaves[3]},
         };
         for (const Case& c : cases) {
             clear_slaves();
@@ -299,6 +300,47 @@ public:
             EXPECT_EQ(r.status, c.status) << c.what;
             EXPECT_EQ(r.delay, c.delay) << c.what;
             EXPECT_EQ(capture.text(), c.report) << c.what;
+        }
+    }
+
+    // An access with a byte at or above 2^32 is refused before anything else, debug or not: no latency, no
+    // monitoring (checked in the plug-in log after the run), no slave; its low 32 bits would route it.
+    void test_beyond_32_bits() {
+        const std::string header =
+            "\nOmbrixLib Error  : [zynq_ultrascale_interconnect0_services](cpp/generic_interconnect:";
+        struct Case {
+            const char* what;
+            uint64_t address;
+            unsigned int length;
+            bool debug;
+            std::string report;  // after the header's line number
+        };
+        auto refusal = [](unsigned int length, const char* address) {
+            return "Cannot route an access of " + std::to_string(length) + " bytes at destination address " +
+                   address + ": it does not fit below address 0X100000000\n";
+        };
+        const Case cases[] = {
+            {"register file above 4 GiB", 0x1A4001000, 4, false, refusal(4, "0X1A4001000")},
+            {"memory above 4 GiB", 0x100001000, 2048, false, refusal(2048, "0X100001000")},
+            {"across 4 GiB", 0xFFFFFFFC, 8, false, refusal(8, "0XFFFFFFFC")},
+            {"empty, above 4 GiB", 0x100000000, 0, false, refusal(0, "0X100000000")},
+            {"debug, above 4 GiB", 0x1A4002ABC, 4, true, refusal(4, "0X1A4002ABC")},
+        };
+        const sc_time incoming(3, SC_NS);
+        for (const Case& c : cases) {
+            test_support::PrintCapture capture;
+            clear_slaves();
+            const BusResult r =
+                access(processor, tlm::TLM_WRITE_COMMAND, c.address, c.length, c.debug, incoming);
+            EXPECT_EQ(r.status, tlm::TLM_ADDRESS_ERROR_RESPONSE) << c.what;
+            EXPECT_EQ(r.delay, incoming) << c.what;
+            EXPECT_TRUE(memory.accesses().empty()) << c.what;
+            for (const auto& slave : slaves) EXPECT_TRUE(slave.accesses().empty()) << c.what;
+            const std::string text = capture.text();
+            ASSERT_EQ(text.compare(0, header.size(), header), 0) << c.what << ":\n" << text;
+            const size_t body = text.find(")\n", header.size());
+            ASSERT_NE(body, std::string::npos) << c.what << ":\n" << text;
+            EXPECT_EQ(text.substr(body + 2), c.report + "\n") << c.what;
         }
     }
 
@@ -373,6 +415,9 @@ TEST(Axi4Interconnect, Bench) {
             EXPECT_EQ(r.number("interconnect_id"), 11u) << r.line;
         }
         EXPECT_NE(r.number("address"), 0xA4002ABCu) << r.line;
+        EXPECT_LT(r.number("address"), 0x100000000u) << r.line;
+        EXPECT_NE(r.number("address"), 0xA4001000u) << r.line;
+        EXPECT_NE(r.number("address"), 0xFFFFFFFCu) << r.line;
         EXPECT_NE(r.number("interconnect_id"), 18u) << r.line;
     }
 }

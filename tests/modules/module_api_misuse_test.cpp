@@ -33,6 +33,11 @@ struct Misuse {
 };
 
 uint32_t words[4];
+// A 16-byte element, like the display module's line records.
+struct record {
+    uint32_t word[4];
+};
+record records[1];
 uint16_t halves[3];
 unsigned char bytes[3];
 unsigned value;
@@ -170,6 +175,30 @@ const Misuse kMisuse[] = {
      [](api_module& m) { m.DeviceWrite(kDdr, 0, words, 4); },
      error(297, "An unrecoverable error occured while module m (20) writing to device 9 (Error Code:6).\n"),
      1, 2, 4},
+    // A count whose byte count does not fit the transfer's 32-bit size (it would wrap to 0 or to a few
+    // bytes) is a size error: nothing moves, nothing is monitored. The data pointers are never touched.
+    {"ModuleReadCountPast32Bits", nothing,
+     [](api_module& m) { m.ModuleRead(kPeer, OMBRIX_WAIT_FOREVER, records, 0x10000000); },
+     error(92,
+           " Incorrect data length of 268435456 elements of 16 bytes for ModuleRead with module id = 5 : "
+           "Number of bytes to transfer does not fit in 32 bits.\n"),
+     0, 0, 0},
+    {"ModuleWriteCountPast32Bits", nothing,
+     [](api_module& m) { m.ModuleWrite(kPeer, OMBRIX_NO_WAIT, words, 0x40000001); },
+     error(92,
+           " Incorrect data length of 1073741825 elements of 4 bytes for ModuleWrite with module id = 5 : "
+           "Number of bytes to transfer does not fit in 32 bits.\n"),
+     0, 0, 0},
+    {"DeviceReadCountPast32Bits", nothing, [](api_module& m) { m.DeviceRead(kDdr, 0, records, 0x10000000); },
+     error(92,
+           " Incorrect data length of 268435456 elements of 16 bytes for DeviceRead with device id = 9 : "
+           "Number of bytes to transfer does not fit in 32 bits.\n"),
+     0, 0, 0},
+    {"DeviceWriteCountPast32Bits", nothing, [](api_module& m) { m.DeviceWrite(kDdr, 0, words, 0xFFFFFFFF); },
+     error(92,
+           " Incorrect data length of 4294967295 elements of 4 bytes for DeviceWrite with device id = 9 : "
+           "Number of bytes to transfer does not fit in 32 bits.\n"),
+     0, 0, 0},
     // A slave that never answers leaves the response incomplete.
     {"DeviceWriteIncomplete", [](api_platform& p) { p.ddr.status = tlm::TLM_INCOMPLETE_RESPONSE; },
      [](api_module& m) { m.DeviceWrite(kDdr, 0, words, 2); },

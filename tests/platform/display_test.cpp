@@ -42,10 +42,19 @@ const frame_case frames[] = {
     {"empty block", 0, 0x1000, sc_time(10, SC_US), false, false, 0x1000, nullptr},
     {"task 7 answers with the block asked for first", 10, 0x1000, sc_time(400, SC_US), true, false, 0x10A0,
      nullptr},
-    {"the last record ends at the end of the window", 1, 0x3FFFFFF0, sc_time(3, SC_MS), false, false,
-     0x3FFFFFF0, nullptr},
-    {"block 1 past the end of the window", 1, 0x3FFFFFF0, sc_time(5, SC_US), false, true, 0,
-     "Line block of 1 records at offset 0x40000000 refused: it ends past the DDR window of 0x40000000 bytes; "
+    // Offset k is bus address 0x10000000 + k and the DDR ends at bus address 0x3FFFFFFF: the window as the
+    // read addresses it holds 0x30000000 bytes.
+    {"the last record ends at the end of the window", 1, 0x2FFFFFF0, sc_time(3, SC_MS), false, false,
+     0x2FFFFFF0, nullptr},
+    {"block 1 past the end of the window", 1, 0x2FFFFFF0, sc_time(5, SC_US), false, true, 0,
+     "Line block of 1 records at offset 0x30000000 refused: it ends past the DDR window of 0x30000000 bytes; "
+     "the frame is sent without lines.\n"},
+    {"inside the DDR's own window, beyond what the bus maps", 1, 0x3FFFFFF0, sc_time(5, SC_US), false, true,
+     0,
+     "Line block of 1 records at offset 0x3ffffff0 refused: it ends past the DDR window of 0x30000000 bytes; "
+     "the frame is sent without lines.\n"},
+    {"block 1 starts inside the window and ends past it", 2, 0x2FFFFFD0, sc_time(5, SC_US), false, true, 0,
+     "Line block of 2 records at offset 0x2ffffff0 refused: it ends past the DDR window of 0x30000000 bytes; "
      "the frame is sent without lines.\n"},
     {"count x 16 past 32 bits", 0x10000000, 0, sc_time(5, SC_US), false, true, 0,
      "Line block of 268435456 records refused: a frame holds at most 1048576 records; the frame is sent "
