@@ -92,7 +92,7 @@ bool abstract_module_service::is_destination_sw(unsigned destination) const {
 int abstract_module_service::get_port_index(unsigned destination, unsigned width,
                                             const module_route_map& routes) const {
     // Software tasks read and write whole 32-bit words whatever the element type.
-    const int w = is_destination_sw(destination) ? 4 : static_cast<int>(width);
+    const int w = is_destination_sw(destination) ? software_width : static_cast<int>(width);
     const auto it = routes.find({destination, w});
     return it == routes.end() ? no_route : it->second;
 }
@@ -169,4 +169,42 @@ bool abstract_module_service::has_information(std::string name) {
 ModuleRoutingInfo abstract_module_service::load_information(std::string name) {
     const ConfigFile& entry = configFileInfo.modules.at(name);
     return loadFromJsonFile<ModuleRoutingInfo>(entry.file, entry.schema);
+}
+
+template <typename Channel>
+void abstract_module_service::resolve(const module_route_map& routes, sc_core::sc_port<Channel>* ports,
+                                      port_lock* locks, std::vector<fifo_route<Channel>>& resolved) const {
+    resolved.clear();
+    for (const auto& route : routes) {
+        if (route.second == no_route) continue;
+        const uint32_t destination = route.first.destination;
+        resolved.push_back({destination, route.first.width, is_destination_sw(destination),
+                            ports[route.second].get_interface(0), &locks[route.second]});
+    }
+}
+
+void abstract_module_service::resolve_fifo_routes() {
+    resolve(module_read_routes, owner->module_read_ports, read_port_locks, resolved_read_routes);
+    resolve(module_write_routes, owner->module_write_ports, write_port_locks, resolved_write_routes);
+}
+
+template <typename Channel>
+const abstract_module_service::fifo_route<Channel>* abstract_module_service::find(
+    const std::vector<fifo_route<Channel>>& resolved, unsigned destination, unsigned width) {
+    // A module has a handful of routes: a scan beats a tree. At most one row matches, as in the map.
+    for (const fifo_route<Channel>& route : resolved) {
+        const int w = route.software ? software_width : static_cast<int>(width);
+        if (route.destination == destination && route.width == w) return &route;
+    }
+    return nullptr;
+}
+
+const abstract_module_service::fifo_route<generic_get_if>* abstract_module_service::find_read_route(
+    unsigned destination, unsigned width) const {
+    return find(resolved_read_routes, destination, width);
+}
+
+const abstract_module_service::fifo_route<generic_put_if>* abstract_module_service::find_write_route(
+    unsigned destination, unsigned width) const {
+    return find(resolved_write_routes, destination, width);
 }

@@ -10,15 +10,19 @@ namespace fifo_helper {
 void fifo_read(sc_core::sc_port<generic_get_if>* port, void* buffer, unsigned int bytes) {
     const unsigned int width = (*port)->get_width();
     if (width == 0) return;
+    fifo_read(*port->operator->(), width, buffer, bytes);
+}
+
+void fifo_read(generic_get_if& channel, unsigned int width, void* buffer, unsigned int bytes) {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     const unsigned int words = tlm_helper::number_of_required_accesses(bytes, static_cast<int>(width));
     for (unsigned int i = 0; i < words; ++i) {
         const unsigned int at = i * width;
         if (bytes - at >= width) {
-            (*port)->get(out + at);
+            channel.get(out + at);
         } else {
             std::vector<unsigned char> scratch(width);
-            (*port)->get(scratch.data());
+            channel.get(scratch.data());
             std::memcpy(out + at, scratch.data(), bytes - at);
         }
     }
@@ -27,16 +31,20 @@ void fifo_read(sc_core::sc_port<generic_get_if>* port, void* buffer, unsigned in
 void fifo_write(sc_core::sc_port<generic_put_if>* port, const void* buffer, unsigned int bytes) {
     const unsigned int width = (*port)->get_width();
     if (width == 0) return;
+    fifo_write(*port->operator->(), width, buffer, bytes);
+}
+
+void fifo_write(generic_put_if& channel, unsigned int width, const void* buffer, unsigned int bytes) {
     const unsigned char* in = static_cast<const unsigned char*>(buffer);
     const unsigned int words = tlm_helper::number_of_required_accesses(bytes, static_cast<int>(width));
     for (unsigned int i = 0; i < words; ++i) {
         const unsigned int at = i * width;
         if (bytes - at >= width) {
-            (*port)->put(in + at);
+            channel.put(in + at);
         } else {
             std::vector<unsigned char> scratch(width, 0);
             std::memcpy(scratch.data(), in + at, bytes - at);
-            (*port)->put(scratch.data());
+            channel.put(scratch.data());
         }
     }
 }

@@ -12,5 +12,8 @@ namespace fifo_helper {
 
 void fifo_read(sc_core::sc_port<generic_get_if>* port, void* buffer, unsigned int bytes);
 void fifo_write(sc_core::sc_port<generic_put_if>* port, const void* buffer, unsigned int bytes);
+// The same on a channel whose width (not 0) the caller has already asked for.
+void fifo_read(generic_get_if& channel, unsigned int width, void* buffer, unsigned int bytes);
+void fifo_write(generic_put_if& channel, unsigned int width, const void* buffer, unsigned int bytes);
 
 }  // namespace fifo_helper

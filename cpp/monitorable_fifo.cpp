@@ -18,6 +18,8 @@ monitorable_fifo::monitorable_fifo(const sc_core::sc_module_name& name, fifo_if*
       m_t_read(t_read),
       m_t_write(t_write),
       m_latency(latency),
+      m_read_cost(t_read * latency),
+      m_write_cost(t_write * latency),
       m_id(id),
       m_verbose(verbose),
       m_inner(inner) {}
@@ -38,18 +40,23 @@ void monitorable_fifo::word_got() {
 
 void monitorable_fifo::word_put() { ++m_used_slots; }
 
+// A word operation reads the clock once on its common path: a storage operation that is known not to block
+// (the word is readable or the room free in this evaluation, and nothing was waited for since) takes no time.
+
 void monitorable_fifo::get(void* word) {
     const uint64_t entry = now();
-    if (nb_can_get()) {
-        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
-        const uint64_t start = now();
+    if (!nb_can_get()) {
+        m_inner->get(word);  // blocks until a word arrives
+        m_operation_duration = now() - entry;
+        if (m_latency != 0) sc_core::wait(m_read_cost);
+    } else if (m_latency == 0) {
         m_inner->get(word);
-        m_operation_duration = now() - start;
+        m_operation_duration = 0;
     } else {
+        sc_core::wait(m_read_cost);
         const uint64_t start = now();
         m_inner->get(word);
         m_operation_duration = now() - start;
-        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
     }
     word_got();
     m_operation_start = entry;
@@ -61,17 +68,19 @@ void monitorable_fifo::get(void* word) {
 
 void monitorable_fifo::put(const void* word) {
     const uint64_t entry = now();
-    if (m_inner->nb_can_put()) {
-        if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
-        const uint64_t start = now();
-        m_inner->put(word);
-        m_operation_duration = now() - start;
-    } else {
-        const uint64_t start = now();
-        m_inner->put(word);
-        m_operation_duration = now() - start;
+    if (!m_inner->nb_can_put()) {
+        m_inner->put(word);  // blocks until a slot is free
+        m_operation_duration = now() - entry;
         // Also with latency 0: the writer then still waits one delta cycle after a blocked write.
-        sc_core::wait(m_t_write * m_latency);
+        sc_core::wait(m_write_cost);
+    } else if (m_latency == 0) {
+        m_inner->put(word);
+        m_operation_duration = 0;
+    } else {
+        sc_core::wait(m_write_cost);
+        const uint64_t start = now();
+        m_inner->put(word);
+        m_operation_duration = now() - start;
     }
     word_put();
     if (m_verbose) {
@@ -84,10 +93,9 @@ void monitorable_fifo::put(const void* word) {
 bool monitorable_fifo::nb_put(const void* word) {
     const uint64_t entry = now();
     // The access costs its time whatever the outcome.
-    if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
-    const uint64_t start = now();
+    if (m_latency != 0) sc_core::wait(m_write_cost);
     const bool done = m_inner->nb_put(word);
-    m_operation_duration = now() - start;
+    m_operation_duration = 0;  // a non-blocking operation
     if (done) word_put();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->put(this);
@@ -99,10 +107,9 @@ bool monitorable_fifo::nb_put(const void* word) {
 
 bool monitorable_fifo::nb_get(void* word) {
     const uint64_t entry = now();
-    if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
-    const uint64_t start = now();
+    if (m_latency != 0) sc_core::wait(m_read_cost);
     const bool done = m_inner->nb_get(word);
-    m_operation_duration = now() - start;
+    m_operation_duration = 0;  // a non-blocking operation
     if (done) word_got();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->get(this);

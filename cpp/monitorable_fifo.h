@@ -54,6 +54,9 @@ private:
     sc_core::sc_time m_t_read;
     sc_core::sc_time m_t_write;
     unsigned int m_latency;
+    // The access cost of a word on each side: the side's period times the latency.
+    sc_core::sc_time m_read_cost;
+    sc_core::sc_time m_write_cost;
     unsigned int m_id;
     bool m_verbose;
     uint32_t m_used_slots = 0;
