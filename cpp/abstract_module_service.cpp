@@ -187,24 +187,3 @@ void abstract_module_service::resolve_fifo_routes() {
     resolve(module_read_routes, owner->module_read_ports, read_port_locks, resolved_read_routes);
     resolve(module_write_routes, owner->module_write_ports, write_port_locks, resolved_write_routes);
 }
-
-template <typename Channel>
-const abstract_module_service::fifo_route<Channel>* abstract_module_service::find(
-    const std::vector<fifo_route<Channel>>& resolved, unsigned destination, unsigned width) {
-    // A module has a handful of routes: a scan beats a tree. At most one row matches, as in the map.
-    for (const fifo_route<Channel>& route : resolved) {
-        const int w = route.software ? software_width : static_cast<int>(width);
-        if (route.destination == destination && route.width == w) return &route;
-    }
-    return nullptr;
-}
-
-const abstract_module_service::fifo_route<generic_get_if>* abstract_module_service::find_read_route(
-    unsigned destination, unsigned width) const {
-    return find(resolved_read_routes, destination, width);
-}
-
-const abstract_module_service::fifo_route<generic_put_if>* abstract_module_service::find_write_route(
-    unsigned destination, unsigned width) const {
-    return find(resolved_write_routes, destination, width);
-}

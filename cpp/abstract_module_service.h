@@ -80,8 +80,12 @@ public:
     // so that a call looks its route up once.
     void resolve_fifo_routes();
     // The resolved route for {destination, width} under the rules of get_port_index; null without one.
-    const fifo_route<generic_get_if>* find_read_route(unsigned destination, unsigned width) const;
-    const fifo_route<generic_put_if>* find_write_route(unsigned destination, unsigned width) const;
+    const fifo_route<generic_get_if>* find_read_route(unsigned destination, unsigned width) const {
+        return find(resolved_read_routes, destination, width);
+    }
+    const fifo_route<generic_put_if>* find_write_route(unsigned destination, unsigned width) const {
+        return find(resolved_write_routes, destination, width);
+    }
 
     bool isRegisterReadPossible(unsigned register_file) const;
     bool isRegisterWritePossible(unsigned register_file) const;
@@ -112,7 +116,14 @@ private:
                  std::vector<fifo_route<Channel>>& resolved) const;
     template <typename Channel>
     static const fifo_route<Channel>* find(const std::vector<fifo_route<Channel>>& resolved,
-                                           unsigned destination, unsigned width);
+                                           unsigned destination, unsigned width) {
+        // A module has a handful of routes: a scan beats a tree. At most one row matches, as in the map.
+        for (const fifo_route<Channel>& route : resolved) {
+            const int w = route.software ? software_width : static_cast<int>(width);
+            if (route.destination == destination && route.width == w) return &route;
+        }
+        return nullptr;
+    }
 
     abstract_module* owner;
     std::string name;

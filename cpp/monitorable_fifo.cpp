@@ -7,7 +7,8 @@
 
 namespace {
 
-uint64_t now() { return sc_core::sc_time_stamp().value(); }
+// sc_time_stamp() without the call into the kernel library.
+uint64_t now() { return sc_core::sc_get_curr_simcontext()->time_stamp().value(); }
 
 }  // namespace
 
@@ -40,18 +41,18 @@ void monitorable_fifo::word_got() {
 
 void monitorable_fifo::word_put() { ++m_used_slots; }
 
-// A word operation reads the clock once on its common path: a storage operation that is known not to block
-// (the word is readable or the room free in this evaluation, and nothing was waited for since) takes no time.
+// A word operation reads the clock once on its common path. Without latency a word that the storage serves at
+// once (what its blocking operation would have done without waiting) takes no time; otherwise the storage's
+// blocking operation is timed.
 
 void monitorable_fifo::get(void* word) {
     const uint64_t entry = now();
-    if (!nb_can_get()) {
+    if (m_latency == 0 && m_inner->nb_get(word)) {
+        m_operation_duration = 0;
+    } else if (!m_inner->nb_can_get()) {
         m_inner->get(word);  // blocks until a word arrives
         m_operation_duration = now() - entry;
         if (m_latency != 0) sc_core::wait(m_read_cost);
-    } else if (m_latency == 0) {
-        m_inner->get(word);
-        m_operation_duration = 0;
     } else {
         sc_core::wait(m_read_cost);
         const uint64_t start = now();
@@ -68,14 +69,13 @@ void monitorable_fifo::get(void* word) {
 
 void monitorable_fifo::put(const void* word) {
     const uint64_t entry = now();
-    if (!m_inner->nb_can_put()) {
+    if (m_latency == 0 && m_inner->nb_put(word)) {
+        m_operation_duration = 0;
+    } else if (!m_inner->nb_can_put()) {
         m_inner->put(word);  // blocks until a slot is free
         m_operation_duration = now() - entry;
         // Also with latency 0: the writer then still waits one delta cycle after a blocked write.
         sc_core::wait(m_write_cost);
-    } else if (m_latency == 0) {
-        m_inner->put(word);
-        m_operation_duration = 0;
     } else {
         sc_core::wait(m_write_cost);
         const uint64_t start = now();
@@ -119,25 +119,11 @@ bool monitorable_fifo::nb_get(void* word) {
     return done;
 }
 
-bool monitorable_fifo::nb_can_get() const { return m_inner->nb_can_get(); }
-
-bool monitorable_fifo::nb_can_put() const { return m_inner->nb_can_put(); }
-
-const sc_core::sc_event& monitorable_fifo::ok_to_put() const { return m_inner->ok_to_put(); }
-
-const sc_core::sc_event& monitorable_fifo::ok_to_get() const { return m_inner->ok_to_get(); }
-
-int monitorable_fifo::used() const { return m_inner->used(); }
-
-int monitorable_fifo::size() const { return m_inner->size(); }
-
 void monitorable_fifo::debug() const { m_inner->debug(); }
 
 bool monitorable_fifo::nb_peek(unsigned int& word, int n) const { return m_inner->nb_peek(word, n); }
 
 bool monitorable_fifo::nb_poke(const unsigned int& word, int n) { return m_inner->nb_poke(word, n); }
-
-unsigned int monitorable_fifo::get_width() const { return m_inner->get_width(); }
 
 void monitorable_fifo::reset() {
     std::vector<unsigned char> buffer(m_inner->get_width());

@@ -31,17 +31,17 @@ public:
     bool nb_put(const void* word) override;
     bool nb_get(void* word) override;
 
-    // The storage's, untimed and unmonitored.
-    bool nb_can_get() const override;
-    bool nb_can_put() const override;
-    const sc_core::sc_event& ok_to_put() const override;
-    const sc_core::sc_event& ok_to_get() const override;
-    int used() const override;
-    int size() const override;
+    // The storage's, untimed and unmonitored (inline: the channel and the module API ask them per call).
+    bool nb_can_get() const override { return m_inner->nb_can_get(); }
+    bool nb_can_put() const override { return m_inner->nb_can_put(); }
+    const sc_core::sc_event& ok_to_put() const override { return m_inner->ok_to_put(); }
+    const sc_core::sc_event& ok_to_get() const override { return m_inner->ok_to_get(); }
+    int used() const override { return m_inner->used(); }
+    int size() const override { return m_inner->size(); }
     void debug() const override;
     bool nb_peek(unsigned int& word, int n) const override;
     bool nb_poke(const unsigned int& word, int n) override;
-    unsigned int get_width() const override;
+    unsigned int get_width() const override { return m_inner->get_width(); }
 
     // Drains every readable word straight from the storage (no latency, no report) and clears the counter.
     // Words written in the current delta cycle are not readable yet and survive.

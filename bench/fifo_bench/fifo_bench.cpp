@@ -7,10 +7,10 @@
 // bare pair waits the same clock period per word when the latency is 1. words (default 262144, a multiple of
 // 64) pass per measurement; each is repeated `rounds` times (default 5) and the median is kept.
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +32,16 @@ FILE* log_file = nullptr;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 constexpr unsigned kMaxCallWords = 64;
 constexpr int kDepth = 64;
@@ -168,12 +177,7 @@ struct measurement {
     int latency;          // 0 or 1
     unsigned call_words;  // 0 for the bare pair
     std::vector<double> ns_per_word;
-
-    double median() const {
-        std::vector<double> sorted = ns_per_word;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
+    std::vector<double> ratios;  // bare time over this one's, per round (module API only)
 };
 
 class bench_top : public sc_core::sc_module {
@@ -205,15 +209,16 @@ private:
                 m_control.words = m_words;
                 m_control.call_words = m.call_words == 0 ? 1 : m.call_words;
                 m_control.finished = 0;
-                const auto begin = clock_type::now();
+                const double begin = thread_seconds();
                 if (m.call_words == 0) {
                     m_bare.start(m.latency == 0 ? sc_core::SC_ZERO_TIME : kPeriod);
                 } else {
                     m_chains[m.latency]->start();
                 }
                 while (m_control.finished < 2) wait(m_control.done);
-                const std::chrono::duration<double, std::nano> spent = clock_type::now() - begin;
-                m.ns_per_word.push_back(spent.count() / m_words);
+                m.ns_per_word.push_back((thread_seconds() - begin) * 1e9 / m_words);
+                if (m.call_words != 0)
+                    m.ratios.push_back(results[m.latency * 3].ns_per_word.back() / m.ns_per_word.back());
             }
         }
         sc_core::sc_stop();
@@ -261,8 +266,8 @@ void install_configuration(const std::string& dir) {
 }  // namespace
 
 int sc_main(int argc, char* argv[]) {
-    const unsigned words = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 262144u;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const unsigned words = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 131072u;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
     if (words == 0 || words % kMaxCallWords != 0 || rounds <= 0) {
         std::fprintf(stderr, "usage: fifo_bench [words, a multiple of 64] [rounds]\n");
         return 2;
@@ -286,15 +291,14 @@ int sc_main(int argc, char* argv[]) {
         return 1;
     }
 
-    std::printf("%u words per measurement, median of %d\n", words, rounds);
-    for (const measurement& m : top.results) std::printf("%-40s %9.1f ns per word\n", m.label, m.median());
-    for (int latency = 0; latency <= 1; ++latency) {
-        const double bare = top.results[latency * 3].median();
-        for (int k = 1; k <= 2; ++k) {
-            const measurement& m = top.results[latency * 3 + k];
-            std::printf("%u-word calls, latency %d: ratio module-api/bare = %.2f\n", m.call_words, latency,
-                        bare / m.median());
-        }
+    std::printf("%u words per measurement, medians of %d rounds\n", words, rounds);
+    for (const measurement& m : top.results) {
+        std::printf("%-40s %9.1f ns per word\n", m.label, median(m.ns_per_word));
+    }
+    for (const measurement& m : top.results) {
+        if (m.call_words == 0) continue;
+        std::printf("%u-word calls, latency %d: ratio module-api/bare = %.2f\n", m.call_words, m.latency,
+                    median(m.ratios));
     }
     return 0;
 }
