@@ -193,12 +193,12 @@ public:
     }
 
     std::vector<measurement> results = {
-        {"bare tlm_fifo, latency 0", 0, 0, {}},
-        {"module API, 1-word calls, latency 0", 0, 1, {}},
-        {"module API, 64-word calls, latency 0", 0, 64, {}},
-        {"bare tlm_fifo, latency 1", 1, 0, {}},
-        {"module API, 1-word calls, latency 1", 1, 1, {}},
-        {"module API, 64-word calls, latency 1", 1, 64, {}},
+        {"bare tlm_fifo, latency 0", 0, 0, {}, {}},
+        {"module API, 1-word calls, latency 0", 0, 1, {}, {}},
+        {"module API, 64-word calls, latency 0", 0, 64, {}, {}},
+        {"bare tlm_fifo, latency 1", 1, 0, {}, {}},
+        {"module API, 1-word calls, latency 1", 1, 1, {}, {}},
+        {"module API, 64-word calls, latency 1", 1, 64, {}, {}},
     };
     unsigned errors() const { return m_control.errors; }
 
@@ -217,8 +217,10 @@ private:
                 }
                 while (m_control.finished < 2) wait(m_control.done);
                 m.ns_per_word.push_back((thread_seconds() - begin) * 1e9 / m_words);
-                if (m.call_words != 0)
+                // Against the bare pair of the same latency, measured just before (first of its three).
+                if (m.call_words != 0) {
                     m.ratios.push_back(results[m.latency * 3].ns_per_word.back() / m.ns_per_word.back());
+                }
             }
         }
         sc_core::sc_stop();
