@@ -92,7 +92,8 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
     lock->lock();
     generic_get_if& channel = *route->channel;
     // A terminated port answers width 0 after its own report.
-    const unsigned width = channel.get_width();
+    unsigned width = route->channel_width;
+    if (width == 0) width = route->channel_width = channel.get_width();
     if (width == 0 || byte_count % width != 0) {
         OmbrixPrintError(kSource, 109, name(),
                          " Incorrect data length of %d bytes for ModuleRead with module id = %d :\nNumber of "
@@ -147,7 +148,8 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
     port_lock* lock = route->lock;
     lock->lock();
     generic_put_if& channel = *route->channel;
-    const unsigned width = channel.get_width();
+    unsigned width = route->channel_width;
+    if (width == 0) width = route->channel_width = channel.get_width();
     if (width == 0 || byte_count % width != 0) {
         OmbrixPrintError(
             kSource, 161, name(),

@@ -179,7 +179,7 @@ void abstract_module_service::resolve(const module_route_map& routes, sc_core::s
         if (route.second == no_route) continue;
         const uint32_t destination = route.first.destination;
         resolved.push_back({destination, route.first.width, is_destination_sw(destination),
-                            ports[route.second].get_interface(0), &locks[route.second]});
+                            ports[route.second].get_interface(0), &locks[route.second], 0});
     }
 }
 

@@ -47,6 +47,9 @@ public:
         bool software;
         Channel* channel;
         port_lock* lock;
+        // The channel's word width once it answered one; 0 until then. A bound channel's width is fixed, and
+        // a terminated port answers 0 (after its report) on every call, so it is asked every time.
+        mutable unsigned channel_width;
     };
 
     // `name` is the module's constructor name, the key of its entry in the "modules" map of the index. A

@@ -34,13 +34,6 @@ void monitorable_fifo::get_state(monitor_api::fifo_state& state) {
     state.start_time = m_operation_start;
 }
 
-void monitorable_fifo::word_got() {
-    // Saturates: a word written in the delta cycle of a reset survives the drain, which cleared the counter.
-    if (m_used_slots > 0) --m_used_slots;
-}
-
-void monitorable_fifo::word_put() { ++m_used_slots; }
-
 // A word operation reads the clock once on its common path. Without latency a word that the storage serves at
 // once (what its blocking operation would have done without waiting) takes no time; otherwise the storage's
 // blocking operation is timed.

@@ -48,8 +48,12 @@ public:
     void reset();
 
 private:
-    void word_got();
-    void word_put();
+    void word_got() {
+        // Saturates: a word written in the delta cycle of a reset survives the drain, which cleared the
+        // counter.
+        if (m_used_slots > 0) --m_used_slots;
+    }
+    void word_put() { ++m_used_slots; }
 
     sc_core::sc_time m_t_read;
     sc_core::sc_time m_t_write;
