@@ -5,13 +5,6 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/monitor_engine.h"
 
-namespace {
-
-// sc_time_stamp() without the call into the kernel library.
-uint64_t now() { return sc_core::sc_get_curr_simcontext()->time_stamp().value(); }
-
-}  // namespace
-
 monitorable_fifo::monitorable_fifo(const sc_core::sc_module_name& name, fifo_if* inner,
                                    sc_core::sc_time t_read, sc_core::sc_time t_write, unsigned int id,
                                    unsigned int latency, bool verbose)
@@ -34,15 +27,8 @@ void monitorable_fifo::get_state(monitor_api::fifo_state& state) {
     state.start_time = m_operation_start;
 }
 
-// A word operation reads the clock once on its common path. Without latency a word that the storage serves at
-// once (what its blocking operation would have done without waiting) takes no time; otherwise the storage's
-// blocking operation is timed.
-
-void monitorable_fifo::get(void* word) {
-    const uint64_t entry = now();
-    if (m_latency == 0 && m_inner->nb_get(word)) {
-        m_operation_duration = 0;
-    } else if (!m_inner->nb_can_get()) {
+void monitorable_fifo::get_waiting(void* word, uint64_t entry) {
+    if (!m_inner->nb_can_get()) {
         m_inner->get(word);  // blocks until a word arrives
         m_operation_duration = now() - entry;
         if (m_latency != 0) sc_core::wait(m_read_cost);
@@ -52,19 +38,10 @@ void monitorable_fifo::get(void* word) {
         m_inner->get(word);
         m_operation_duration = now() - start;
     }
-    word_got();
-    m_operation_start = entry;
-    if (m_manager != nullptr) m_manager->get(this);
-    if (m_verbose) {
-        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
 }
 
-void monitorable_fifo::put(const void* word) {
-    const uint64_t entry = now();
-    if (m_latency == 0 && m_inner->nb_put(word)) {
-        m_operation_duration = 0;
-    } else if (!m_inner->nb_can_put()) {
+void monitorable_fifo::put_waiting(const void* word, uint64_t entry) {
+    if (!m_inner->nb_can_put()) {
         m_inner->put(word);  // blocks until a slot is free
         m_operation_duration = now() - entry;
         // Also with latency 0: the writer then still waits one delta cycle after a blocked write.
@@ -75,12 +52,10 @@ void monitorable_fifo::put(const void* word) {
         m_inner->put(word);
         m_operation_duration = now() - start;
     }
-    word_put();
-    if (m_verbose) {
-        OmbrixPrintVerbose(name(), "Word write to FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
-    m_operation_start = entry;
-    if (m_manager != nullptr) m_manager->put(this);
+}
+
+void monitorable_fifo::trace(const char* format) const {
+    OmbrixPrintVerbose(name(), format, static_cast<int>(m_used_slots));
 }
 
 bool monitorable_fifo::nb_put(const void* word) {
@@ -92,9 +67,7 @@ bool monitorable_fifo::nb_put(const void* word) {
     if (done) word_put();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->put(this);
-    if (done && m_verbose) {
-        OmbrixPrintVerbose(name(), "Word write to FIFO ; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
+    if (done && m_verbose) trace("Word write to FIFO ; used slots = %d\n");
     return done;
 }
 
@@ -106,9 +79,7 @@ bool monitorable_fifo::nb_get(void* word) {
     if (done) word_got();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->get(this);
-    if (done && m_verbose) {
-        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
+    if (done && m_verbose) trace("Word read from FIFO; used slots = %d\n");
     return done;
 }
 

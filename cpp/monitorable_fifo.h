@@ -25,9 +25,33 @@ public:
     void attach(monitor_engine* engine) override;
     void get_state(monitor_api::fifo_state& state) override;
 
-    // Timed and monitored; call from thread processes only.
-    void get(void* word) override;
-    void put(const void* word) override;
+    // Timed and monitored; call from thread processes only. The clock is read once on the common path, the
+    // latency-free word that the storage serves at once (what its blocking operation would have done without
+    // waiting), which takes no time and stays inline; a word that waits has its storage operation timed.
+    void get(void* word) override {
+        const uint64_t entry = now();
+        if (m_latency == 0 && m_inner->nb_get(word)) {
+            m_operation_duration = 0;
+        } else {
+            get_waiting(word, entry);
+        }
+        word_got();
+        m_operation_start = entry;
+        if (m_manager != nullptr) m_manager->get(this);
+        if (m_verbose) trace("Word read from FIFO; used slots = %d\n");
+    }
+    void put(const void* word) override {
+        const uint64_t entry = now();
+        if (m_latency == 0 && m_inner->nb_put(word)) {
+            m_operation_duration = 0;
+        } else {
+            put_waiting(word, entry);
+        }
+        word_put();
+        if (m_verbose) trace("Word write to FIFO; used slots = %d\n");
+        m_operation_start = entry;
+        if (m_manager != nullptr) m_manager->put(this);
+    }
     bool nb_put(const void* word) override;
     bool nb_get(void* word) override;
 
@@ -48,6 +72,13 @@ public:
     void reset();
 
 private:
+    // sc_time_stamp() without the call into the kernel library.
+    static uint64_t now() { return sc_core::sc_get_curr_simcontext()->time_stamp().value(); }
+    // The rest of get / put when the word is not served at once; both set the operation duration.
+    void get_waiting(void* word, uint64_t entry);
+    void put_waiting(const void* word, uint64_t entry);
+    // A verbose trace with the used-slots counter.
+    void trace(const char* format) const;
     void word_got() {
         // Saturates: a word written in the delta cycle of a reset survives the drain, which cleared the
         // counter.
