@@ -79,7 +79,7 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    const auto* route = service->find_read_route(destination, element_width);
+    auto* route = service->find_read_route(destination, element_width);
     if (route == nullptr) {
         OmbrixPrintError(
             kSource, 98, name(),
@@ -136,7 +136,7 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         sc_stop();
         return OMBRIX_ERROR;
     }
-    const auto* route = service->find_write_route(destination, element_width);
+    auto* route = service->find_write_route(destination, element_width);
     if (route == nullptr) {
         OmbrixPrintError(
             kSource, 150, name(),

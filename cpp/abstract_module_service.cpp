@@ -186,4 +186,5 @@ void abstract_module_service::resolve(const module_route_map& routes, sc_core::s
 void abstract_module_service::resolve_fifo_routes() {
     resolve(module_read_routes, owner->module_read_ports, read_port_locks, resolved_read_routes);
     resolve(module_write_routes, owner->module_write_ports, write_port_locks, resolved_write_routes);
+    routes_resolved = true;
 }

@@ -49,7 +49,7 @@ public:
         port_lock* lock;
         // The channel's word width once it answered one; 0 until then. A bound channel's width is fixed, and
         // a terminated port answers 0 (after its report) on every call, so it is asked every time.
-        mutable unsigned channel_width;
+        unsigned channel_width;
     };
 
     // `name` is the module's constructor name, the key of its entry in the "modules" map of the index. A
@@ -82,11 +82,15 @@ public:
     // Resolves the FIFO routes to their channels and locks, once the ports are bound (end of elaboration),
     // so that a call looks its route up once.
     void resolve_fifo_routes();
-    // The resolved route for {destination, width} under the rules of get_port_index; null without one.
-    const fifo_route<generic_get_if>* find_read_route(unsigned destination, unsigned width) const {
+    // The resolved route for {destination, width} under the rules of get_port_index; null without one. A
+    // derived module whose own end_of_elaboration hides the base's gets its routes resolved at the first
+    // call.
+    fifo_route<generic_get_if>* find_read_route(unsigned destination, unsigned width) {
+        if (!routes_resolved) resolve_fifo_routes();
         return find(resolved_read_routes, destination, width);
     }
-    const fifo_route<generic_put_if>* find_write_route(unsigned destination, unsigned width) const {
+    fifo_route<generic_put_if>* find_write_route(unsigned destination, unsigned width) {
+        if (!routes_resolved) resolve_fifo_routes();
         return find(resolved_write_routes, destination, width);
     }
 
@@ -118,10 +122,10 @@ private:
     void resolve(const module_route_map& routes, sc_core::sc_port<Channel>* ports, port_lock* locks,
                  std::vector<fifo_route<Channel>>& resolved) const;
     template <typename Channel>
-    static const fifo_route<Channel>* find(const std::vector<fifo_route<Channel>>& resolved,
-                                           unsigned destination, unsigned width) {
+    static fifo_route<Channel>* find(std::vector<fifo_route<Channel>>& resolved, unsigned destination,
+                                     unsigned width) {
         // A module has a handful of routes: a scan beats a tree. At most one row matches, as in the map.
-        for (const fifo_route<Channel>& route : resolved) {
+        for (fifo_route<Channel>& route : resolved) {
             const int w = route.software ? software_width : static_cast<int>(width);
             if (route.destination == destination && route.width == w) return &route;
         }
@@ -144,4 +148,5 @@ private:
     port_lock write_port_locks[32];
     std::vector<fifo_route<generic_get_if>> resolved_read_routes;
     std::vector<fifo_route<generic_put_if>> resolved_write_routes;
+    bool routes_resolved = false;
 };

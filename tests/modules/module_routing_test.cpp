@@ -219,15 +219,24 @@ TEST(ModuleRouting, EmptyRecord) {
 
 namespace {
 
+// A module whose own end_of_elaboration hides the base's.
+class hiding_module : public probe_module {
+public:
+    explicit hiding_module(const sc_core::sc_module_name& name) : probe_module(name) {}
+    void end_of_elaboration() override {}
+};
+
 // Binds the module's first device port through a port of its own, as a structural parent does, and the FIFO
 // ports that kRecord routes to storages of their own.
 class parent : public sc_core::sc_module {
 public:
     sc_core::sc_port<memory_map_if> bus;
     probe_module child;
+    hiding_module hiding;
     std::map<int, std::unique_ptr<generic_fifo<4u>>> read_fifos, write_fifos;
 
-    explicit parent(const sc_core::sc_module_name& name) : sc_core::sc_module(name), bus("bus"), child("m") {
+    explicit parent(const sc_core::sc_module_name& name)
+        : sc_core::sc_module(name), bus("bus"), child("m"), hiding("h") {
         child.device_ports[0].bind(bus);
         for (int port : {2, 3, 4, 6, 7}) {
             read_fifos[port].reset(new generic_fifo<4u>(4));
@@ -247,6 +256,7 @@ public:
 TEST(ModuleRouting, ElaborationBindsOnlyFreePorts) {
     test_support::TempDir dir;
     set_module_entry(dir, "m", kRecord);
+    set_module_entry(dir, "h", kRecord);
     test_support::RecordingSlave slave;
     parent top("top");
     top.bus.bind(slave);
@@ -285,4 +295,10 @@ TEST(ModuleRouting, ElaborationBindsOnlyFreePorts) {
             EXPECT_EQ(route->lock, s.getModuleWritePortMutex(c.destination, c.width)) << c.what;
         }
     }
+    // Without the base's callback the routes are resolved when first asked for.
+    abstract_module_service& h = top.hiding.routes();
+    const auto* route = h.find_read_route(5, 4);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->lock, h.getModuleReadPortMutex(5, 4));
+    EXPECT_EQ(h.find_write_route(1, 4), nullptr);
 }
