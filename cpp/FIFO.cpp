@@ -20,6 +20,12 @@ FIFO::FIFO(const sc_core::sc_module_name& name, fifo_if* storage, unsigned int i
         new ReadInterface(t_read, read_trigger, &irq_has_data));
     m_interfaces[FIFODefinitions::WRITE_INTERFACE].reset(
         new WriteInterface(t_write, write_trigger, &irq_has_room));
+    m_read_side_events |= m_fifo.ok_to_get();
+    m_read_side_events |= m_fifo.ok_to_put();
+    m_read_side_events |= m_interfaces[FIFODefinitions::READ_INTERFACE]->get_threshold_change_event();
+    m_write_side_events |= m_fifo.ok_to_get();
+    m_write_side_events |= m_fifo.ok_to_put();
+    m_write_side_events |= m_interfaces[FIFODefinitions::WRITE_INTERFACE]->get_threshold_change_event();
     SC_HAS_PROCESS(FIFO);
     SC_THREAD(GenerateInterruptReadInterface);
     SC_THREAD(GenerateInterruptWriteInterface);
@@ -162,5 +168,7 @@ void FIFO::generateLevelInterrupt(FIFOInterface* itf) {
 void FIFO::waitForEvent(FIFOInterface* itf) {
     // Re-evaluate only after something changed, and never sooner than one period after the previous
     // evaluation: changes within that period merge into one evaluation at its end.
-    waitBoth(itf->get_period(), m_fifo.ok_to_get() | m_fifo.ok_to_put() | itf->get_threshold_change_event());
+    waitBoth(itf->get_period(), itf->get_interface_type() == FIFODefinitions::READ_INTERFACE
+                                    ? m_read_side_events
+                                    : m_write_side_events);
 }

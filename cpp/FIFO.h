@@ -75,6 +75,10 @@ private:
 
     monitorable_fifo m_fifo;
     std::map<FIFODefinitions::InterfaceType, std::unique_ptr<FIFOInterface>> m_interfaces;
+    // What each side's interrupt thread waits for (words written, words read, the side's threshold or
+    // enable changed), built once rather than on every wait.
+    sc_core::sc_event_or_list m_read_side_events;
+    sc_core::sc_event_or_list m_write_side_events;
     std::string m_name;
     bool m_verbose;
 };

@@ -52,6 +52,8 @@ void abstract_module::before_end_of_elaboration() {
     }
 }
 
+void abstract_module::end_of_elaboration() { service->resolve_fifo_routes(); }
+
 void abstract_module::attach(monitor_engine* engine) {
     monitor.set_manager(engine->get_module_communication_manager());
 }
@@ -108,7 +110,8 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    if (!service->isFifoReadPossible(destination, element_width)) {
+    auto* route = service->find_read_route(destination, element_width);
+    if (route == nullptr) {
         OmbrixPrintError(
             kSource, 98, name(),
             "Cannot find port to use for communication from module %d to module %d with width %d.\n", own,
@@ -116,11 +119,12 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    sc_core::sc_mutex* lock = service->getModuleReadPortMutex(destination, element_width);
+    port_lock* lock = route->lock;
     lock->lock();
-    sc_core::sc_port<generic_get_if>* port = service->getModuleReadPort(destination, element_width);
+    generic_get_if& channel = *route->channel;
     // A terminated port answers width 0 after its own report.
-    const unsigned width = (*port)->get_width();
+    unsigned width = route->channel_width;
+    if (width == 0) width = route->channel_width = channel.get_width();
     if (width == 0 || byte_count % width != 0) {
         OmbrixPrintError(kSource, 109, name(),
                          " Incorrect data length of %d bytes for ModuleRead with module id = %d :\nNumber of "
@@ -132,7 +136,7 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
     }
     monitor.module_communication_start(OMBRIX_COMMUNICATION_MODULE_READ, own, destination, byte_count,
                                        timeout);
-    if (timeout == OMBRIX_NO_WAIT && !(*port)->nb_can_get()) {
+    if (timeout == OMBRIX_NO_WAIT && !channel.nb_can_get()) {
         wait(service->get_period());
         if (service->is_verbose()) {
             OmbrixPrintVerbose(
@@ -146,7 +150,7 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         return OMBRIX_FIFO_EMPTY;
     }
     // Only the first word is known to be there; later ones are waited for.
-    fifo_helper::fifo_read(port, data, byte_count);
+    fifo_helper::fifo_read(channel, width, data, byte_count);
     monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
     lock->unlock();
     return OMBRIX_OK;
@@ -163,7 +167,8 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         sc_stop();
         return OMBRIX_ERROR;
     }
-    if (!service->isFifoWritePossible(destination, element_width)) {
+    auto* route = service->find_write_route(destination, element_width);
+    if (route == nullptr) {
         OmbrixPrintError(
             kSource, 150, name(),
             "Cannot find port to use for communication from module %d to module %d with width %d.\n", own,
@@ -171,10 +176,11 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         sc_stop();
         return OMBRIX_ERROR;
     }
-    sc_core::sc_mutex* lock = service->getModuleWritePortMutex(destination, element_width);
+    port_lock* lock = route->lock;
     lock->lock();
-    sc_core::sc_port<generic_put_if>* port = service->getModuleWritePort(destination, element_width);
-    const unsigned width = (*port)->get_width();
+    generic_put_if& channel = *route->channel;
+    unsigned width = route->channel_width;
+    if (width == 0) width = route->channel_width = channel.get_width();
     if (width == 0 || byte_count % width != 0) {
         OmbrixPrintError(
             kSource, 161, name(),
@@ -187,7 +193,7 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
     }
     monitor.module_communication_start(OMBRIX_COMMUNICATION_MODULE_WRITE, own, destination, byte_count,
                                        timeout);
-    if (timeout == OMBRIX_NO_WAIT && !(*port)->nb_can_put()) {
+    if (timeout == OMBRIX_NO_WAIT && !channel.nb_can_put()) {
         wait(service->get_period());
         if (service->is_verbose()) {
             OmbrixPrintVerbose(
@@ -200,7 +206,7 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         lock->unlock();
         return OMBRIX_FIFO_FULL;
     }
-    fifo_helper::fifo_write(port, data, byte_count);
+    fifo_helper::fifo_write(channel, width, data, byte_count);
     monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
     lock->unlock();
     return OMBRIX_OK;

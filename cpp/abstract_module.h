@@ -43,6 +43,8 @@ public:
 
     // Ports still unbound go to the shared terminators, "reset" to the constant-low signal.
     void before_end_of_elaboration() override;
+    // The FIFO routes are resolved here, once every port is bound.
+    void end_of_elaboration() override;
     void attach(monitor_engine* engine) override;
 
     bool is_verbose() const;

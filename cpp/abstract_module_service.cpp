@@ -92,7 +92,7 @@ bool abstract_module_service::is_destination_sw(unsigned destination) const {
 int abstract_module_service::get_port_index(unsigned destination, unsigned width,
                                             const module_route_map& routes) const {
     // Software tasks read and write whole 32-bit words whatever the element type.
-    const int w = is_destination_sw(destination) ? 4 : static_cast<int>(width);
+    const int w = is_destination_sw(destination) ? software_width : static_cast<int>(width);
     const auto it = routes.find({destination, w});
     return it == routes.end() ? no_route : it->second;
 }
@@ -169,4 +169,22 @@ bool abstract_module_service::has_information(std::string name) {
 ModuleRoutingInfo abstract_module_service::load_information(std::string name) {
     const ConfigFile& entry = configFileInfo.modules.at(name);
     return loadFromJsonFile<ModuleRoutingInfo>(entry.file, entry.schema);
+}
+
+template <typename Channel>
+void abstract_module_service::resolve(const module_route_map& routes, sc_core::sc_port<Channel>* ports,
+                                      port_lock* locks, std::vector<fifo_route<Channel>>& resolved) const {
+    resolved.clear();
+    for (const auto& route : routes) {
+        if (route.second == no_route) continue;
+        const uint32_t destination = route.first.destination;
+        resolved.push_back({destination, route.first.width, is_destination_sw(destination),
+                            ports[route.second].get_interface(0), &locks[route.second], 0});
+    }
+}
+
+void abstract_module_service::resolve_fifo_routes() {
+    resolve(module_read_routes, owner->module_read_ports, read_port_locks, resolved_read_routes);
+    resolve(module_write_routes, owner->module_write_ports, write_port_locks, resolved_write_routes);
+    routes_resolved = true;
 }

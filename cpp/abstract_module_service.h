@@ -8,6 +8,7 @@
 
 #include "cpp/generic_get_if.h"
 #include "cpp/generic_put_if.h"
+#include "cpp/port_lock.h"
 #include "cpp/register_read_if.h"
 #include "cpp/register_write_if.h"
 #include "src/hw/src/json/headers/ModuleRoutingInfo.h"
@@ -20,6 +21,8 @@ class abstract_module_service {
 public:
     // Port index that stands for "no route" (the port arrays have 32 elements).
     static constexpr int no_route = 32;
+    // Software tasks read and write whole 32-bit words: their routes are looked up with this width.
+    static constexpr int software_width = 4;
 
     struct _module_key_type {
         uint32_t destination;
@@ -36,6 +39,18 @@ public:
         int interconnect_width;
     };
     typedef std::map<_module_key_type, int> module_route_map;
+    // A FIFO route as the module API takes it: the channel bound to the route's port and the port's lock.
+    template <typename Channel>
+    struct fifo_route {
+        uint32_t destination;
+        int width;
+        bool software;
+        Channel* channel;
+        port_lock* lock;
+        // The channel's word width once it answered one; 0 until then. A bound channel's width is fixed, and
+        // a terminated port answers 0 (after its report) on every call, so it is asked every time.
+        unsigned channel_width;
+    };
 
     // `name` is the module's constructor name, the key of its entry in the "modules" map of the index. A
     // missing entry is reported and ends the run when it starts; the tables then stay empty.
@@ -64,6 +79,21 @@ public:
     sc_core::sc_mutex* getModuleReadPortMutex(unsigned destination, unsigned width);
     sc_core::sc_mutex* getModuleWritePortMutex(unsigned destination, unsigned width);
 
+    // Resolves the FIFO routes to their channels and locks, once the ports are bound (end of elaboration),
+    // so that a call looks its route up once.
+    void resolve_fifo_routes();
+    // The resolved route for {destination, width} under the rules of get_port_index; null without one. A
+    // derived module whose own end_of_elaboration hides the base's gets its routes resolved at the first
+    // call.
+    fifo_route<generic_get_if>* find_read_route(unsigned destination, unsigned width) {
+        if (!routes_resolved) resolve_fifo_routes();
+        return find(resolved_read_routes, destination, width);
+    }
+    fifo_route<generic_put_if>* find_write_route(unsigned destination, unsigned width) {
+        if (!routes_resolved) resolve_fifo_routes();
+        return find(resolved_write_routes, destination, width);
+    }
+
     bool isRegisterReadPossible(unsigned register_file) const;
     bool isRegisterWritePossible(unsigned register_file) const;
     // Ask only after the matching check (null without a route).
@@ -88,6 +118,19 @@ private:
     // Port indices outside 0..31 would reach past the port and lock arrays; 32 is the "no route" mark.
     bool is_port_index_acceptable(int port_index) const { return port_index >= 0 && port_index <= no_route; }
     static int route_index(const std::map<uint32_t, uint32_t>& routes, unsigned register_file);
+    template <typename Channel>
+    void resolve(const module_route_map& routes, sc_core::sc_port<Channel>* ports, port_lock* locks,
+                 std::vector<fifo_route<Channel>>& resolved) const;
+    template <typename Channel>
+    static fifo_route<Channel>* find(std::vector<fifo_route<Channel>>& resolved, unsigned destination,
+                                     unsigned width) {
+        // A module has a handful of routes: a scan beats a tree. At most one row matches, as in the map.
+        for (fifo_route<Channel>& route : resolved) {
+            const int w = route.software ? software_width : static_cast<int>(width);
+            if (route.destination == destination && route.width == w) return &route;
+        }
+        return nullptr;
+    }
 
     abstract_module* owner;
     std::string name;
@@ -101,6 +144,9 @@ private:
     std::map<uint32_t, uint32_t> register_read_routes;
     std::map<uint32_t, uint32_t> register_write_routes;
     std::map<uint32_t, device_type> device_routes;
-    sc_core::sc_mutex read_port_locks[32];
-    sc_core::sc_mutex write_port_locks[32];
+    port_lock read_port_locks[32];
+    port_lock write_port_locks[32];
+    std::vector<fifo_route<generic_get_if>> resolved_read_routes;
+    std::vector<fifo_route<generic_put_if>> resolved_write_routes;
+    bool routes_resolved = false;
 };

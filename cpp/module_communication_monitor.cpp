@@ -1,7 +1,5 @@
 #include "cpp/module_communication_monitor.h"
 
-#include "monitoring_engine/module_communication_manager_if.h"
-
 namespace {
 
 // The module API's wait-forever timeout.
@@ -24,14 +22,8 @@ void module_communication_monitor::set_manager(
 
 void module_communication_monitor::set_source_id(uint32_t source_id) { m_state.source_id = source_id; }
 
-bool module_communication_monitor::reporting() const {
-    return m_manager != nullptr && m_manager->is_active();
-}
-
-void module_communication_monitor::module_communication_start(eOmbrixCommunicationType type,
-                                                              uint32_t source_id, uint32_t destination_id,
-                                                              uint32_t size, uint32_t timeout) {
-    if (!reporting()) return;
+void module_communication_monitor::report_start(eOmbrixCommunicationType type, uint32_t source_id,
+                                                uint32_t destination_id, uint32_t size, uint32_t timeout) {
     m_state.source_id = source_id;
     m_state.destination_id = destination_id;
     m_state.size = size;
@@ -40,8 +32,7 @@ void module_communication_monitor::module_communication_start(eOmbrixCommunicati
     m_manager->start_communication(this);
 }
 
-void module_communication_monitor::module_communication_end(eOmbrixChannelStatus status) {
-    if (!reporting()) return;
+void module_communication_monitor::report_end(eOmbrixChannelStatus status) {
     m_status = status;
     m_manager->end_communication(this);
 }

@@ -2,12 +2,9 @@
 
 #include <cstdint>
 
+#include "monitoring_engine/module_communication_manager_if.h"
 #include "monitoring_engine/module_communication_monitorable_if.h"
 #include "monitoring_engine/monitor_api.h"
-
-namespace ombrix_monitoring_engine {
-class module_communication_manager_if;
-}
 
 // Kind of a module API call, as the module framework reports it; any other value is recorded as 8.
 enum eOmbrixCommunicationType : uint32_t {
@@ -37,16 +34,24 @@ public:
     void set_manager(ombrix_monitoring_engine::module_communication_manager_if* manager);
     void set_source_id(uint32_t source_id);
 
+    // Inline: every module API call passes here, and most runs report nothing.
     void module_communication_start(eOmbrixCommunicationType type, uint32_t source_id,
-                                    uint32_t destination_id, uint32_t size, uint32_t timeout);
-    void module_communication_end(eOmbrixChannelStatus status);
+                                    uint32_t destination_id, uint32_t size, uint32_t timeout) {
+        if (reporting()) report_start(type, source_id, destination_id, size, timeout);
+    }
+    void module_communication_end(eOmbrixChannelStatus status) {
+        if (reporting()) report_end(status);
+    }
 
     void get_communication_state(monitor_api::module_communication_state& state) override;
     uint32_t get_source_id() override;
     void update_communication_state(monitor_api::module_communication_state& state) override;
 
 private:
-    bool reporting() const;
+    bool reporting() const { return m_manager != nullptr && m_manager->is_active(); }
+    void report_start(eOmbrixCommunicationType type, uint32_t source_id, uint32_t destination_id,
+                      uint32_t size, uint32_t timeout);
+    void report_end(eOmbrixChannelStatus status);
 
     ombrix_monitoring_engine::module_communication_manager_if* m_manager;
     monitor_api::module_communication_state m_state;

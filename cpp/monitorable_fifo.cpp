@@ -5,12 +5,6 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/monitor_engine.h"
 
-namespace {
-
-uint64_t now() { return sc_core::sc_time_stamp().value(); }
-
-}  // namespace
-
 monitorable_fifo::monitorable_fifo(const sc_core::sc_module_name& name, fifo_if* inner,
                                    sc_core::sc_time t_read, sc_core::sc_time t_write, unsigned int id,
                                    unsigned int latency, bool verbose)
@@ -18,6 +12,8 @@ monitorable_fifo::monitorable_fifo(const sc_core::sc_module_name& name, fifo_if*
       m_t_read(t_read),
       m_t_write(t_write),
       m_latency(latency),
+      m_read_cost(t_read * latency),
+      m_write_cost(t_write * latency),
       m_id(id),
       m_verbose(verbose),
       m_inner(inner) {}
@@ -31,106 +27,67 @@ void monitorable_fifo::get_state(monitor_api::fifo_state& state) {
     state.start_time = m_operation_start;
 }
 
-void monitorable_fifo::word_got() {
-    // Saturates: a word written in the delta cycle of a reset survives the drain, which cleared the counter.
-    if (m_used_slots > 0) --m_used_slots;
-}
-
-void monitorable_fifo::word_put() { ++m_used_slots; }
-
-void monitorable_fifo::get(void* word) {
-    const uint64_t entry = now();
-    if (nb_can_get()) {
-        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
+void monitorable_fifo::get_waiting(void* word, uint64_t entry) {
+    if (!m_inner->nb_can_get()) {
+        m_inner->get(word);  // blocks until a word arrives
+        m_operation_duration = now() - entry;
+        if (m_latency != 0) sc_core::wait(m_read_cost);
+    } else {
+        sc_core::wait(m_read_cost);
         const uint64_t start = now();
         m_inner->get(word);
         m_operation_duration = now() - start;
-    } else {
-        const uint64_t start = now();
-        m_inner->get(word);
-        m_operation_duration = now() - start;
-        if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
-    }
-    word_got();
-    m_operation_start = entry;
-    if (m_manager != nullptr) m_manager->get(this);
-    if (m_verbose) {
-        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
     }
 }
 
-void monitorable_fifo::put(const void* word) {
-    const uint64_t entry = now();
-    if (m_inner->nb_can_put()) {
-        if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
-        const uint64_t start = now();
-        m_inner->put(word);
-        m_operation_duration = now() - start;
-    } else {
-        const uint64_t start = now();
-        m_inner->put(word);
-        m_operation_duration = now() - start;
+void monitorable_fifo::put_waiting(const void* word, uint64_t entry) {
+    if (!m_inner->nb_can_put()) {
+        m_inner->put(word);  // blocks until a slot is free
+        m_operation_duration = now() - entry;
         // Also with latency 0: the writer then still waits one delta cycle after a blocked write.
-        sc_core::wait(m_t_write * m_latency);
+        sc_core::wait(m_write_cost);
+    } else {
+        sc_core::wait(m_write_cost);
+        const uint64_t start = now();
+        m_inner->put(word);
+        m_operation_duration = now() - start;
     }
-    word_put();
-    if (m_verbose) {
-        OmbrixPrintVerbose(name(), "Word write to FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
-    m_operation_start = entry;
-    if (m_manager != nullptr) m_manager->put(this);
+}
+
+void monitorable_fifo::trace(const char* format) const {
+    OmbrixPrintVerbose(name(), format, static_cast<int>(m_used_slots));
 }
 
 bool monitorable_fifo::nb_put(const void* word) {
     const uint64_t entry = now();
     // The access costs its time whatever the outcome.
-    if (m_latency != 0) sc_core::wait(m_t_write * m_latency);
-    const uint64_t start = now();
+    if (m_latency != 0) sc_core::wait(m_write_cost);
     const bool done = m_inner->nb_put(word);
-    m_operation_duration = now() - start;
+    m_operation_duration = 0;  // a non-blocking operation
     if (done) word_put();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->put(this);
-    if (done && m_verbose) {
-        OmbrixPrintVerbose(name(), "Word write to FIFO ; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
+    if (done && m_verbose) trace("Word write to FIFO ; used slots = %d\n");
     return done;
 }
 
 bool monitorable_fifo::nb_get(void* word) {
     const uint64_t entry = now();
-    if (m_latency != 0) sc_core::wait(m_t_read * m_latency);
-    const uint64_t start = now();
+    if (m_latency != 0) sc_core::wait(m_read_cost);
     const bool done = m_inner->nb_get(word);
-    m_operation_duration = now() - start;
+    m_operation_duration = 0;  // a non-blocking operation
     if (done) word_got();
     m_operation_start = entry;
     if (m_manager != nullptr) m_manager->get(this);
-    if (done && m_verbose) {
-        OmbrixPrintVerbose(name(), "Word read from FIFO; used slots = %d\n", static_cast<int>(m_used_slots));
-    }
+    if (done && m_verbose) trace("Word read from FIFO; used slots = %d\n");
     return done;
 }
-
-bool monitorable_fifo::nb_can_get() const { return m_inner->nb_can_get(); }
-
-bool monitorable_fifo::nb_can_put() const { return m_inner->nb_can_put(); }
-
-const sc_core::sc_event& monitorable_fifo::ok_to_put() const { return m_inner->ok_to_put(); }
-
-const sc_core::sc_event& monitorable_fifo::ok_to_get() const { return m_inner->ok_to_get(); }
-
-int monitorable_fifo::used() const { return m_inner->used(); }
-
-int monitorable_fifo::size() const { return m_inner->size(); }
 
 void monitorable_fifo::debug() const { m_inner->debug(); }
 
 bool monitorable_fifo::nb_peek(unsigned int& word, int n) const { return m_inner->nb_peek(word, n); }
 
 bool monitorable_fifo::nb_poke(const unsigned int& word, int n) { return m_inner->nb_poke(word, n); }
-
-unsigned int monitorable_fifo::get_width() const { return m_inner->get_width(); }
 
 void monitorable_fifo::reset() {
     std::vector<unsigned char> buffer(m_inner->get_width());

@@ -1,12 +1,15 @@
 // The hardware module base: routing tables from the ModuleRoutingInfo record and the elaboration fallbacks.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <systemc>
 #include <tlm>
 
 #include "cpp/abstract_module.h"
 #include "cpp/abstract_module_service.h"
+#include "cpp/generic_fifo.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
 #include "tests/support/config_index.h"
 #include "tests/support/print_capture.h"
@@ -68,6 +71,33 @@ const std::string kRecord =
     device(4, 3, -4, "22") + ", " + device(5, 40, 4, "23") + ", " + device(6, 32, 4, "24") + ", " +
     device(7, 5, 4, "") + "]}";
 
+struct FifoCase {
+    const char* what;
+    bool read;
+    unsigned destination;
+    unsigned width;
+    int port;
+};
+// The FIFO lookups of kRecord.
+const FifoCase kFifoCases[] = {
+    {"later row replaces the port", true, 5, 4, 2},
+    {"other width of a hardware destination", true, 5, 2, kNoRoute},
+    {"software asked with width 4", true, 1, 2, 3},
+    {"software asked with width 4 (width 1)", true, 1, 1, 3},
+    {"last row naming 6 makes it hardware", true, 6, 2, kNoRoute},
+    {"hardware 6 with width 4", true, 6, 4, 4},
+    {"hardware 6 write route", false, 6, 2, 5},
+    {"software route of width 1", true, 7, 1, kNoRoute},
+    {"software route of width 1 asked with 4", true, 7, 4, kNoRoute},
+    {"port 32", true, 8, 4, kNoRoute},
+    {"negative port refused", true, 9, 4, kNoRoute},
+    {"port 33 refused", true, 10, 4, kNoRoute},
+    {"refused row keeps the earlier route", true, 11, 4, 7},
+    {"last port of the array", false, 5, 4, 31},
+    {"read route is no write route", false, 1, 4, kNoRoute},
+    {"unknown destination", true, 99, 4, kNoRoute},
+};
+
 }  // namespace
 
 TEST(ModuleRouting, LookupsFollowTheRecord) {
@@ -77,32 +107,7 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
     probe_module module("m");
     abstract_module_service& s = module.routes();
 
-    struct FifoCase {
-        const char* what;
-        bool read;
-        unsigned destination;
-        unsigned width;
-        int port;
-    };
-    const FifoCase fifo_cases[] = {
-        {"later row replaces the port", true, 5, 4, 2},
-        {"other width of a hardware destination", true, 5, 2, kNoRoute},
-        {"software asked with width 4", true, 1, 2, 3},
-        {"software asked with width 4 (width 1)", true, 1, 1, 3},
-        {"last row naming 6 makes it hardware", true, 6, 2, kNoRoute},
-        {"hardware 6 with width 4", true, 6, 4, 4},
-        {"hardware 6 write route", false, 6, 2, 5},
-        {"software route of width 1", true, 7, 1, kNoRoute},
-        {"software route of width 1 asked with 4", true, 7, 4, kNoRoute},
-        {"port 32", true, 8, 4, kNoRoute},
-        {"negative port refused", true, 9, 4, kNoRoute},
-        {"port 33 refused", true, 10, 4, kNoRoute},
-        {"refused row keeps the earlier route", true, 11, 4, 7},
-        {"last port of the array", false, 5, 4, 31},
-        {"read route is no write route", false, 1, 4, kNoRoute},
-        {"unknown destination", true, 99, 4, kNoRoute},
-    };
-    for (const FifoCase& c : fifo_cases) {
+    for (const FifoCase& c : kFifoCases) {
         if (c.read) {
             EXPECT_EQ(s.isFifoReadPossible(c.destination, c.width), c.port != kNoRoute) << c.what;
             EXPECT_EQ(s.getModuleReadPort(c.destination, c.width),
@@ -214,13 +219,33 @@ TEST(ModuleRouting, EmptyRecord) {
 
 namespace {
 
-// Binds the module's first device port through a port of its own, as a structural parent does.
+// A module whose own end_of_elaboration hides the base's.
+class hiding_module : public probe_module {
+public:
+    explicit hiding_module(const sc_core::sc_module_name& name) : probe_module(name) {}
+    void end_of_elaboration() override {}
+};
+
+// Binds the module's first device port through a port of its own, as a structural parent does, and the FIFO
+// ports that kRecord routes to storages of their own.
 class parent : public sc_core::sc_module {
 public:
     sc_core::sc_port<memory_map_if> bus;
     probe_module child;
-    explicit parent(const sc_core::sc_module_name& name) : sc_core::sc_module(name), bus("bus"), child("m") {
+    hiding_module hiding;
+    std::map<int, std::unique_ptr<generic_fifo<4u>>> read_fifos, write_fifos;
+
+    explicit parent(const sc_core::sc_module_name& name)
+        : sc_core::sc_module(name), bus("bus"), child("m"), hiding("h") {
         child.device_ports[0].bind(bus);
+        for (int port : {2, 3, 4, 6, 7}) {
+            read_fifos[port].reset(new generic_fifo<4u>(4));
+            child.module_read_ports[port].bind(*read_fifos[port]);
+        }
+        for (int port : {5, 31}) {
+            write_fifos[port].reset(new generic_fifo<4u>(4));
+            child.module_write_ports[port].bind(*write_fifos[port]);
+        }
     }
 };
 
@@ -231,6 +256,7 @@ public:
 TEST(ModuleRouting, ElaborationBindsOnlyFreePorts) {
     test_support::TempDir dir;
     set_module_entry(dir, "m", kRecord);
+    set_module_entry(dir, "h", kRecord);
     test_support::RecordingSlave slave;
     parent top("top");
     top.bus.bind(slave);
@@ -249,4 +275,30 @@ TEST(ModuleRouting, ElaborationBindsOnlyFreePorts) {
               "\nOmbrixLib Error  : [mm_if_terminator](cpp/systemc_terminators:223)\nterminator access\n\n");
     EXPECT_EQ(top.child.module_read_ports[31]->get_width(), 0u);
     EXPECT_FALSE(top.child.reset.read());
+
+    // Once bound, each FIFO route is resolved to the storage and the lock of the port the lookups name.
+    abstract_module_service& s = top.child.routes();
+    for (const FifoCase& c : kFifoCases) {
+        if (c.read) {
+            const auto* route = s.find_read_route(c.destination, c.width);
+            ASSERT_EQ(route != nullptr, c.port != kNoRoute) << c.what;
+            if (route == nullptr) continue;
+            EXPECT_EQ(route->channel, static_cast<generic_get_if*>(top.read_fifos.at(c.port).get()))
+                << c.what;
+            EXPECT_EQ(route->lock, s.getModuleReadPortMutex(c.destination, c.width)) << c.what;
+        } else {
+            const auto* route = s.find_write_route(c.destination, c.width);
+            ASSERT_EQ(route != nullptr, c.port != kNoRoute) << c.what;
+            if (route == nullptr) continue;
+            EXPECT_EQ(route->channel, static_cast<generic_put_if*>(top.write_fifos.at(c.port).get()))
+                << c.what;
+            EXPECT_EQ(route->lock, s.getModuleWritePortMutex(c.destination, c.width)) << c.what;
+        }
+    }
+    // Without the base's callback the routes are resolved when first asked for.
+    abstract_module_service& h = top.hiding.routes();
+    const auto* route = h.find_read_route(5, 4);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->lock, h.getModuleReadPortMutex(5, 4));
+    EXPECT_EQ(h.find_write_route(1, 4), nullptr);
 }
