@@ -1,6 +1,9 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "cpp/async_stop_request.h"
 
+#include "cpp/global_stop.h"
+#include "cpp/run_stop.h"
+
 namespace {
 
 void stop_unless_stopping() {
@@ -19,6 +22,11 @@ async_stop_request::async_stop_request(const char* name) : sc_core::sc_prim_chan
     sc_core::sc_spawn(&stop_unless_stopping, sc_core::sc_gen_unique_name("stop"), &options);
 }
 
-void async_stop_request::request() { async_request_update(); }
+void async_stop_request::request() {
+    note_stop_cause(stop_cause::requested);
+    // global_stop_mutex is never taken together with another lock.
+    notify_global_stop();
+    async_request_update();
+}
 
 void async_stop_request::update() { m_stop_event.notify(sc_core::SC_ZERO_TIME); }

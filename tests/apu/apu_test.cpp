@@ -354,15 +354,16 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
 }
 
 // A run that ends inside the simulator: the peer has the start request first and the end request last,
-// answers it, and then the connection closes. The peer's open sync is not answered. Destroying the APU after
-// the run returns at once and leaves no thread behind.
+// answers it, and then the connection closes. The peer's open sync, cut short by the end of the run, is
+// answered ERROR before the end request. Destroying the APU after the run returns at once and leaves no
+// thread behind.
 TEST(Apu, StartAndEndOfSimulationInOrder) {
     std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
     const int threads_before = transport_test::thread_count();
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "sync", "ns": 1000, "no_answer": true},
+        {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
         {"op": "wait", "tag": 5}])");
     {
         timed_action stop("stop", sc_time(500, SC_NS), [] { sc_core::sc_stop(); });
@@ -398,7 +399,9 @@ TEST(Apu, StartAndEndOfSimulationInOrder) {
     for (const json& e : log)
         closed_by_simulator |= e.value("event", "") == "closed" && e.value("by", "") == "simulator";
     EXPECT_TRUE(closed_by_simulator);
-    EXPECT_TRUE(messages(log, "in", "response", TLMU_SYNC).empty());
+    const int answer_at = first_index(log, "in", "response", TLMU_SYNC);
+    EXPECT_GE(answer_at, 0);
+    EXPECT_LT(answer_at, end_at);
 }
 
 // The peer closing the link while the SystemC thread waits for its next request ends the run, promptly.
@@ -436,13 +439,14 @@ class ApuFailedBusAccess : public testing::TestWithParam<failing_access> {};
 
 }  // namespace
 
-// A bus access answered with an error ends the run at once with its message; the end of the simulation
-// still goes to the peer. Unbound, "axi_master" is terminated (with a verbose note) and fails the same way.
+// A bus access answered with an error ends the run at once with its message; the access is answered ERROR,
+// then the end of the simulation goes to the peer. Unbound, "axi_master" is terminated (with a verbose note)
+// and fails the same way.
 TEST_P(ApuFailedBusAccess, StopsTheRun) {
     const failing_access& c = GetParam();
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "read", "address": "0x40", "length": 4, "no_answer": true},
+        {"op": "read", "address": "0x40", "length": 4, "expect": {"status": "ERROR", "tag": 0}},
         {"op": "wait", "tag": 5}])");
     test_support::PrintCapture capture;
     testing::internal::CaptureStdout();
