@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "include/parvex/stream_handler.h"
 #include "tests/apu/apu_peer.h"
 #include "tests/support/empty_index.h"
 #include "tests/support/process_runner.h"
@@ -31,6 +32,7 @@ enum class trigger {
     start,         // stopped as soon as it starts: from the start request
     first_step,    // the peer's first request: from its sending
     stop_file,     // the test creates "sc_stop" once the peer has the start request
+    silent_peer,   // the peer answers nothing; the test creates "sc_stop" once the peer has a request
     not_measured,  // the peer closes the link, or there is none
 };
 
@@ -82,6 +84,10 @@ const run_end_case kCases[] = {
      "Cannot find port to use for communication from module 6 to module 9 with width 4.\n", true},
     {"process_error_report", true, true, false, kWaits, trigger::start, 1, "error raised by a process", true},
     {"stop_file", true, false, false, kWaits, trigger::stop_file, 0, "Starting simulation.\n", true},
+    // The first request (the start of the simulation or a timestamp) holds the run until the stop; the end
+    // then waits kEndAnswerBound in all for answers that do not come.
+    {"stop_file_with_a_silent_peer", true, false, false, kWaits, trigger::silent_peer, 0,
+     "WARNING: QEMU did not answer the request with tag 5 before the end of the run\n", true},
     {"peer_closing", true, false, false, R"([{"op": "wait", "tag": 4}, {"op": "close"}])",
      trigger::not_measured, 0, "Starting simulation.\n", false},
     {"failed_connection", true, false, false, nullptr, trigger::not_measured, 1,
@@ -140,7 +146,9 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     std::unique_ptr<apu_test::peer_process> peer;
     std::string port;
     if (c.script != nullptr) {
-        peer.reset(new apu_test::peer_process(dir, c.script));
+        std::vector<std::string> args;
+        if (c.stop == trigger::silent_peer) args.push_back("--never-answer");
+        peer.reset(new apu_test::peer_process(dir, c.script, args));
         port = peer->port();
     } else {
         transport_test::raw_listener closed;
@@ -154,11 +162,19 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     test_support::ProcessResult r;
     std::thread run([&] { r = test_support::run_process(RUN_END_PROBE, {c.name, port}, options); });
     double stop_file_to_end = -1;
-    if (c.stop == trigger::stop_file) {
+    if (c.stop == trigger::stop_file || c.stop == trigger::silent_peer) {
         const auto has = [](int tag) {
             return [tag](const json& e) { return apu_test::is_message(e, "in", "request", tag); };
         };
-        EXPECT_TRUE(peer->wait_for(has(TLMU_START_OF_SIMULATION), std::chrono::seconds(10)));
+        // A silent peer holds the first request it gets: the start of the simulation or a timestamp.
+        const auto any_request = [](const json& e) {
+            return e.value("dir", "") == "in" && e.value("kind", "") == "request";
+        };
+        if (c.stop == trigger::stop_file) {
+            EXPECT_TRUE(peer->wait_for(has(TLMU_START_OF_SIMULATION), std::chrono::seconds(10)));
+        } else {
+            EXPECT_TRUE(peer->wait_for(any_request, std::chrono::seconds(10)));
+        }
         const auto created = clock_type::now();
         dir.write("sc_stop", "");
         EXPECT_TRUE(peer->wait_for(has(TLMU_END_OF_SIMULATION), std::chrono::seconds(10)));
@@ -200,6 +216,10 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
             break;
         case trigger::stop_file:
             EXPECT_LT(stop_file_to_end, 1.0);
+            break;
+        case trigger::silent_peer:
+            EXPECT_LT(stop_file_to_end,
+                      std::chrono::duration<double>(parvex::stream_handler::kEndAnswerBound).count() + 1.0);
             break;
         case trigger::not_measured:
             break;
