@@ -22,6 +22,10 @@ constexpr std::chrono::milliseconds kTimestampPeriod(50);
 // The line mask has one bit per line.
 constexpr std::size_t kMaxIrqLines = 32;
 
+// A stop has been requested of the kernel in this run (or an error ended it): no process is resumed after the
+// current delta cycle. Kernel's thread only.
+bool kernel_stopping() { return sc_core::sc_get_simulator_status() != sc_core::SC_SIM_OK; }
+
 template <std::size_t N>
 std::array<unsigned char, N> little_endian(uint64_t value) {
     std::array<unsigned char, N> bytes{};
@@ -214,14 +218,6 @@ void arm_parvex_services::end_service(bool done) {
     }
     done_count.condition.notify_all();
 }
-
-namespace {
-
-// A stop has been requested of the kernel in this run (an error ended it too): no process will be resumed
-// after the current delta cycle.
-bool kernel_stopping() { return sc_core::sc_get_simulator_status() != sc_core::SC_SIM_OK; }
-
-}  // namespace
 
 void arm_parvex_services::thread() {
     try {

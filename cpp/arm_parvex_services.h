@@ -119,8 +119,9 @@ private:
     void end_service(bool done);
     // The kernel will not resume "thread" any more: a request it was serving is not in service any longer.
     void kernel_finished();
-    // The stop path, from the stop watcher or the end of the simulation: the waits for answers become bounded,
-    // the response thread and the timestamp thread are let go, and "thread" stops waiting for requests.
+    // The stop path, from the stop watcher or the end of the simulation: the waits for answers become
+    // bounded, the response thread and the timestamp thread are let go, and "thread" stops waiting for
+    // requests.
     void release_requests();
     // Stops the link without waiting for an exchange in flight, then closes it.
     void stop_manager();

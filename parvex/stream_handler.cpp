@@ -129,7 +129,8 @@ bool stream_handler::read_response(tlm_response& response) {
             awaited->abandoned = true;
             const uint32_t tag = awaited->tag;
             lock.unlock();
-            std::printf("WARNING: QEMU did not answer the request with tag %u before the end of the run\n", tag);
+            std::printf("WARNING: QEMU did not answer the request with tag %u before the end of the run\n",
+                        tag);
             std::fflush(stdout);
             return false;
         }
@@ -137,7 +138,8 @@ bool stream_handler::read_response(tlm_response& response) {
             m_response_cv.wait_until(lock, m_end_deadline);
             continue;
         }
-        const clock::time_point warn_at = std::max(started + m_warning_after, m_last_warning + m_warning_repeat);
+        const clock::time_point warn_at =
+            std::max(started + m_warning_after, m_last_warning + m_warning_repeat);
         if (now < warn_at) {
             m_response_cv.wait_until(lock, warn_at);
             continue;
@@ -266,8 +268,8 @@ void stream_handler::take_response(tlm_response&& response) {
     bool delivered = false;
     {
         std::lock_guard<std::mutex> lock(m_response_mutex);
-        // A request given up on at the end of the run may never be answered: an answer with another tag passes
-        // it by.
+        // A request given up on at the end of the run may never be answered: an answer with another tag
+        // passes it by.
         while (!m_outstanding.empty() && m_outstanding.front().abandoned &&
                m_outstanding.front().tag != tag) {
             m_outstanding.pop_front();

@@ -13,8 +13,8 @@
 
 namespace simulation_driver_detail {
 
-// The kernel's own handling, after noting that an error or fatal report stops the run as a failure; like every
-// stop, it releases the threads that wait on the processor peer.
+// The kernel's own handling, after noting that an error or fatal report stops the run as a failure; like
+// every stop, it releases the threads that wait on the processor peer.
 inline void report_handler(const sc_core::sc_report& report, const sc_core::sc_actions& actions) {
     if ((actions & sc_core::SC_STOP) != 0 && report.get_severity() >= sc_core::SC_ERROR) {
         note_stop_cause(stop_cause::failure);
