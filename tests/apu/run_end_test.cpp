@@ -1,7 +1,8 @@
 // Every way a run with a processor peer ends, on run_end_probe in a fresh working directory: the peer
 // connects and then only waits (or sends the one request that stops the run). Whatever stops the run, it
-// ends through the normal end path within a second: the end request reaches the peer, the end report is
-// printed, `end_of_simulation` is written; the exit status tells whether an error ended the run.
+// ends through the normal end path within a second (a peer that answers nothing gets kEndAnswerBound more):
+// the end request reaches the peer, the end report is printed, `end_of_simulation` is written; the exit
+// status tells whether an error ended the run.
 #include <gtest/gtest.h>
 
 #include <chrono>
