@@ -8,6 +8,7 @@
 #include "cpp/fifo_helper.h"
 #include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib_global.h"
+#include "cpp/run_stop.h"
 #include "cpp/sc_constants.h"
 #include "cpp/systemc_terminators.h"
 #include "cpp/tlm_helper.h"
@@ -416,6 +417,6 @@ void abstract_module::wait(int n) { hw_compute_latency(n); }
 void abstract_module::sc_stop() {
     OmbrixPrintWarning(
         name(), "This module has requested the END OF THE SIMULATION\nWaiting for SystemC to terminate...");
-    sc_core::sc_stop();
+    stop_run(stop_cause::failure);
     wait(forever());
 }

@@ -103,7 +103,8 @@ public:
     void wait(int n);
     using sc_core::sc_module::wait;
 
-    // Warns, requests the end of the simulation and parks the calling thread for good.
+    // For a failed call: warns, ends the run as a failure (cpp/run_stop.h) and parks the calling thread for
+    // good.
     void sc_stop();
 
 protected:

@@ -9,6 +9,7 @@
 #include "cpp/global_stop.h"
 #include "cpp/iss_services.h"
 #include "cpp/monitor_engine.h"
+#include "cpp/run_stop.h"
 #include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 #include "include/parvex/int_bytes.h"
@@ -21,6 +22,10 @@ constexpr std::chrono::milliseconds kTimestampPeriod(50);
 
 // The line mask has one bit per line.
 constexpr std::size_t kMaxIrqLines = 32;
+
+// A stop has been requested of the kernel in this run (or an error ended it): no process is resumed after the
+// current delta cycle. Kernel's thread only.
+bool kernel_stopping() { return sc_core::sc_get_simulator_status() != sc_core::SC_SIM_OK; }
 
 template <std::size_t N>
 std::array<unsigned char, N> little_endian(uint64_t value) {
@@ -55,6 +60,7 @@ arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, un
       m_slave_interface(&manager),
       source_id(source_id),
       manager(host, port, server, parvexu::TLMU_TAG_COUNT),
+      link_failed(!manager.connected()),
       verbose(verbose),
       irq_mask(0),
       irq_policy(irq_policy),
@@ -116,6 +122,11 @@ void arm_parvex_services::attach(monitor_engine* engine) {
 
 void arm_parvex_services::global_stop_watcher() {
     wait_for_global_stop();
+    release_requests();
+}
+
+void arm_parvex_services::release_requests() {
+    manager.m_handler.bound_answer_waits();
     stop_requested = true;
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
@@ -147,25 +158,43 @@ void arm_parvex_services::stop_manager() {
 
 void arm_parvex_services::response_to_request() {
     request_arguments.payload = &request_payload;
+    const auto answered = [this] {
+        {
+            std::lock_guard<std::mutex> lock(done_count.mutex);
+            done_count.serving = false;
+        }
+        done_count.condition.notify_all();
+    };
     try {
         while (!stop_requested) {
             // Until a serving function has done its work the request counts as refused; the tags that have
             // none (the simulator's own) are answered so.
             request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
-            if (!manager.response_to_request(request_arguments)) {
+            const bool running = manager.response_to_request(request_arguments);
+            answered();
+            if (!running) {
+                // The link ended by itself (or the end of the simulation closed it): the run ends as when the
+                // peer closes the link, unless the connection could never be made.
+                note_stop_cause(link_failed ? stop_cause::failure : stop_cause::requested);
                 notify_global_stop();
                 return;
             }
         }
     } catch (const std::exception& e) {
+        answered();
         // Only a programming error gets here (an emptied callback slot); the run cannot go on without it.
         std::printf("ERROR: serving a QEMU request failed: %s\n", e.what());
         std::fflush(stdout);
+        note_stop_cause(stop_cause::failure);
         notify_global_stop();
     }
 }
 
 void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
+    {
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        done_count.serving = true;
+    }
     event_queue.push(tag);
     std::unique_lock<std::mutex> lock(done_count.mutex);
     done_count.condition.wait(
@@ -201,8 +230,16 @@ void arm_parvex_services::end_service(bool done) {
 
 void arm_parvex_services::thread() {
     try {
-        while (!stop_requested) {
+        for (;;) {
             publish_time();
+            if (stop_requested || kernel_stopping()) break;
+            // Waiting for the peer holds the whole kernel. A process that can still run at this time may stop
+            // the run (a component without its configuration, a misused module API), and a stop that is never
+            // made cannot end the run: those processes run first, without simulated time passing.
+            if (sc_core::sc_pending_activity_at_current_time()) {
+                wait(sc_core::SC_ZERO_TIME);
+                continue;
+            }
             const parvexu::TLMuTag tag = event_queue.pop();
             {
                 std::lock_guard<std::mutex> lock(done_count.mutex);
@@ -219,15 +256,19 @@ void arm_parvex_services::thread() {
             }
             // Before the answer leaves: a timestamp sent after the peer has its answer carries the new time.
             publish_time();
-            end_service(true);
+            // A stop made while the request was served (the software's stop register, a critical monitoring
+            // error) ends the run before the request is complete: it is answered as the stop path answers.
+            end_service(!kernel_stopping());
         }
     } catch (const sc_core::sc_unwind_exception&) {
         throw;
     } catch (const blocking_queue_stopped&) {
     } catch (const sc_core::sc_report&) {
         // A kernel error report: the report actions decide whether it is shown (the simulator's show it).
+        note_stop_cause(stop_cause::failure);
     } catch (const std::exception& e) {
-        OmbrixPrintError("cpp/arm_parvex_services", __LINE__, name(), "Serving a QEMU request failed: %s\n",
+        note_stop_cause(stop_cause::failure);
+        OmbrixPrintError("cpp/arm_parvex_services", 221, name(), "Serving a QEMU request failed: %s\n",
                          e.what());
     }
     // The stop-file watcher may have stopped the run already; a second sc_stop only draws a kernel warning.
@@ -266,7 +307,7 @@ void arm_parvex_services::bus_access() {
     if (request_payload.get_response_status() != tlm::TLM_OK_RESPONSE) {
         std::printf("Stopping after transaction error on bus\n");
         std::fflush(stdout);
-        sc_core::sc_stop();
+        stop_run(stop_cause::failure);
         // The run ends with this delta cycle; the kernel does not resume the thread.
         wait(sc_core::SC_ZERO_TIME);
         return;
@@ -388,6 +429,15 @@ void arm_parvex_services::start_of_simulation() {
 }
 
 void arm_parvex_services::end_of_simulation() {
+    // No process runs any more: the requests still open are answered before the end request goes out, the one
+    // "thread" was serving as refused. A peer that does not answer cannot hold the end (bounded waits).
+    release_requests();
+    kernel_finished();
+    {
+        std::unique_lock<std::mutex> lock(done_count.mutex);
+        done_count.condition.wait_for(lock, parvex::stream_handler::kEndAnswerBound,
+                                      [this] { return !done_count.serving; });
+    }
     {
         // One hold of the mutex from the end request to the close: no timestamp slips in after the end.
         std::lock_guard<std::mutex> lock(manager.m_mutex);
@@ -395,7 +445,5 @@ void arm_parvex_services::end_of_simulation() {
         exchange(zero.data(), 4, parvexu::TLMU_END_OF_SIMULATION);
         manager.stop();
     }
-    // No process runs any more: a request that "thread" was serving when the run ended is over.
-    kernel_finished();
     notify_global_stop();
 }

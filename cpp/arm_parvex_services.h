@@ -37,7 +37,9 @@ enum interrupt_type { interrupt_on_rise = 0, interrupt_on_change = 1 };
 // accesses on the master port, syncs that let simulated time advance, software events, the debug-ready
 // signal and the timestamp offset. While no request is pending "thread" blocks the kernel's own OS thread in
 // the event queue, so simulated time advances only while it waits in a sync or after a bus access, and every
-// other process runs only then.
+// other process runs only then. It blocks only once every other process that can run at the current time has
+// run, and never once a stop has been requested: a stop made by a process ends the run through the normal
+// end path whatever the peer does.
 //
 // The simulator's own messages go out under the manager's mutex, one exchange at a time: the interrupt line
 // mask ("handle_irq"), the start and end of the simulation, a timestamp every 50 ms of wall-clock time, and
@@ -45,8 +47,9 @@ enum interrupt_type { interrupt_on_rise = 0, interrupt_on_change = 1 };
 //
 // No OS thread calls into the kernel: a stop (the global stop, or the link ending) reaches the kernel through
 // the event queue, whose stop makes "thread" call sc_stop; the simulated time reaches the timestamp thread
-// through `published_time`. The constructor starts three OS threads (stop watcher, response thread,
-// timestamp thread) and the destructor joins them.
+// through `published_time`. Every stop also bounds the waits for the peer's answers. When the run ends, the
+// requests still open are answered ERROR before the end of the simulation goes to the peer. The constructor
+// starts three OS threads (stop watcher, response thread, timestamp thread) and the destructor joins them.
 class arm_parvex_services : public sc_core::sc_module {
 public:
     SC_HAS_PROCESS(arm_parvex_services);
@@ -72,7 +75,8 @@ public:
 
 protected:
     void start_of_simulation() override;
-    // Sends the end of the simulation to the peer, closes the link and requests the global stop.
+    // Answers the requests still open, sends the end of the simulation to the peer (a bounded wait for its
+    // answer), closes the link and requests the global stop.
     void end_of_simulation() override;
 
 private:
@@ -114,10 +118,15 @@ private:
     void served();
     static uint64_t units_per_nanosecond();
     void publish_time();
-    // "thread" leaves a request: done (the response thread may answer it) or abandoned (an exception).
+    // "thread" leaves a request: done (the response thread may answer it) or abandoned (an exception, or the
+    // run stopped while it was served).
     void end_service(bool done);
     // The kernel will not resume "thread" any more: a request it was serving is not in service any longer.
     void kernel_finished();
+    // The stop path, from the stop watcher or the end of the simulation: the waits for answers become
+    // bounded, the response thread and the timestamp thread are let go, and "thread" stops waiting for
+    // requests.
+    void release_requests();
     // Stops the link without waiting for an exchange in flight, then closes it.
     void stop_manager();
 
@@ -128,18 +137,22 @@ private:
 
     // The hand-back of a request from "thread" to the response thread. `count`: requests done and not yet
     // answered. `in_service`: "thread" has taken a request and not finished it, so its payload and buffers
-    // are in use. `released`: the stop watcher has let the response thread go; a request not in service is
-    // then answered as refused, without being executed.
+    // are in use. `released`: the stop path has let the response thread go; a request not in service is
+    // then answered as refused, without being executed. `serving`: the response thread holds a request it
+    // has not answered yet.
     struct handover {
         std::mutex mutex;
         std::condition_variable condition;
         int count = 0;
         bool in_service = false;
         bool released = false;
+        bool serving = false;
     } done_count;
 
     const unsigned int source_id;
     tlm2_manager manager;
+    // The connection to the peer could not be made: the end of the link is then a failure of the run.
+    const bool link_failed;
     const bool verbose;
     uint32_t irq_mask;
     const interrupt_type irq_policy;

@@ -5,6 +5,7 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/monitoring_engine_services.h"
+#include "cpp/run_stop.h"
 
 monitor_engine::monitor_engine(const sc_core::sc_module_name& name)
     : sc_core::sc_module(name), m_services(new monitoring_engine_services(this, this)) {}
@@ -44,7 +45,7 @@ int64_t monitor_engine::get_timestamp() { return static_cast<int64_t>(sc_core::s
 void monitor_engine::notify_critical_error() {
     OmbrixPrintError("cpp/monitor_engine", 32, "Monitor Engine",
                      "Critical error has been reported: the simulation will end\n");
-    sc_core::sc_stop();
+    stop_run(stop_cause::failure);
 }
 
 void monitor_engine::end_of_simulation() {

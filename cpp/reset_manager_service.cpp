@@ -9,7 +9,6 @@
 #include "cpp/async_stop_request.h"
 #include "cpp/clock_helper.h"
 #include "cpp/display_redirect.h"
-#include "cpp/global_stop.h"
 #include "cpp/sc_constants.h"
 #include "cpp/stop_at_start.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
@@ -45,7 +44,7 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
     }
     const ResetManagerInfo info = load_information(config_name);
     if (info.reset_cycles < 0) {
-        OmbrixPrintError("cpp/reset_manager_service", __LINE__, config_name.c_str(),
+        OmbrixPrintError("cpp/reset_manager_service", 48, config_name.c_str(),
                          "Invalid reset_cycles %d: the reset pulse cannot be negative\n",
                          static_cast<int>(info.reset_cycles));
         exit(2);
@@ -67,11 +66,7 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
     watcher = std::thread(&reset_manager_service::sc_stop_thread, this);
 }
 
-void reset_manager_service::request_stop() {
-    // global_stop_mutex is never taken together with another lock.
-    notify_global_stop();
-    stop_request->request();
-}
+void reset_manager_service::request_stop() { stop_request->request(); }
 
 reset_manager_service::~reset_manager_service() {
     {

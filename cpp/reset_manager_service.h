@@ -35,7 +35,7 @@ private:
     void running_thread();
     // Runs on its own OS thread; it never calls into the kernel itself.
     void sc_stop_thread();
-    // Any thread: the global stop, then the kernel's stop carried out on the kernel's thread.
+    // Any thread: a requested stop, through the asynchronous stop request.
     void request_stop();
 
     sc_core::sc_time clock_period;

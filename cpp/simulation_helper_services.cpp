@@ -96,6 +96,6 @@ void simulation_helper_services::unlock_print_mutex() { m_print_mutex = 0; }
 void simulation_helper_services::process_sw_stop_request(unsigned int code) {
     OmbrixPrintWarning(name(), "Processor requested to stop the simulation with exit code %lu",
                        static_cast<unsigned long>(code));
-    // The kernel's stop, not the slave base's one, which would add its own warning.
-    sc_core::sc_stop();
+    // Not the slave base's stop, which would add its own warning.
+    stop_run(stop_cause::requested);
 }

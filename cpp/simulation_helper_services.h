@@ -5,6 +5,7 @@
 #include <tlm>
 
 #include "cpp/abstract_slave.h"
+#include "cpp/run_stop.h"
 
 // Behaviour of the simulation helper. No access adds to the delay or waits.
 class simulation_helper_services : public abstract_slave {
@@ -24,7 +25,7 @@ public:
 
     static bool trylock_print_mutex();
     static void unlock_print_mutex();
-    // Reports the code and asks the kernel to stop; the process's exit status is not changed.
+    // Reports the code and ends the run as requested: the code does not become the process's exit status.
     void process_sw_stop_request(unsigned int code);
 
 private:

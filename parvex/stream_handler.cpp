@@ -1,5 +1,6 @@
 #include "include/parvex/stream_handler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,7 +32,8 @@ stream_handler::stream_handler(bool start_threads, std::istream& in, std::ostrea
       m_out(out),
       m_running(start_threads),
       m_exit_on_read_error(exit_on_read_error),
-      m_answer_timeout(kDefaultAnswerTimeout) {
+      m_warning_after(kDefaultWarningAfter),
+      m_warning_repeat(kDefaultWarningRepeat) {
     if (start_threads) {
         m_writer = std::thread(&stream_handler::stream_writer, this);
         m_reader = std::thread(&stream_handler::stream_reader, this);
@@ -107,33 +109,77 @@ bool stream_handler::read_request(tlm_request& request) {
 }
 
 bool stream_handler::read_response(tlm_response& response) {
+    using clock = std::chrono::steady_clock;
     yield_briefly([this] { return m_responses_ready.load(std::memory_order_acquire) > 0 || !m_running; });
+    const clock::time_point started = clock::now();
     std::unique_lock<std::mutex> lock(m_response_mutex);
-    m_response_cv.wait_for(lock, m_answer_timeout, [this] { return !m_responses.empty() || !m_running; });
-    // An answer that arrived before the link ended is still this caller's: a peer may answer and close.
-    if (!m_responses.empty()) {
-        response = std::move(m_responses.front());
-        m_responses.pop_front();
-        m_responses_ready.fetch_sub(1, std::memory_order_relaxed);
-        return true;
-    }
-    if (!m_running) return false;
-    // Callers are one at a time, so the oldest request still awaited is this caller's.
-    for (outstanding_request& entry : m_outstanding) {
-        if (!entry.abandoned) {
-            entry.abandoned = true;
-            std::printf("WARNING: QEMU did not answer the request with tag %u within %lld ms\n", entry.tag,
-                        static_cast<long long>(m_answer_timeout.count()));
-            std::fflush(stdout);
-            break;
+    for (;;) {
+        // An answer that arrived before the link ended is still this caller's: a peer may answer and close.
+        if (!m_responses.empty()) {
+            response = std::move(m_responses.front());
+            m_responses.pop_front();
+            m_responses_ready.fetch_sub(1, std::memory_order_relaxed);
+            return true;
         }
+        if (!m_running) return false;
+        const clock::time_point now = clock::now();
+        if (m_ending && now >= m_end_deadline) {
+            outstanding_request* awaited = awaited_request();
+            if (awaited == nullptr) return false;
+            awaited->abandoned = true;
+            const uint32_t tag = awaited->tag;
+            lock.unlock();
+            std::printf("WARNING: QEMU did not answer the request with tag %u before the end of the run\n",
+                        tag);
+            std::fflush(stdout);
+            return false;
+        }
+        if (m_ending) {
+            m_response_cv.wait_until(lock, m_end_deadline);
+            continue;
+        }
+        const clock::time_point warn_at =
+            std::max(started + m_warning_after, m_last_warning + m_warning_repeat);
+        if (now < warn_at) {
+            m_response_cv.wait_until(lock, warn_at);
+            continue;
+        }
+        m_last_warning = now;
+        const outstanding_request* awaited = awaited_request();
+        if (awaited == nullptr) continue;
+        const uint32_t tag = awaited->tag;
+        lock.unlock();
+        std::printf(
+            "WARNING: QEMU has not answered the request with tag %u for %.1f s; the simulator waits for the "
+            "answer as long as the link is open. To end the run, create a file named \"sc_stop\" in the "
+            "simulator's working directory.\n",
+            tag, std::chrono::duration<double>(now - started).count());
+        std::fflush(stdout);
+        lock.lock();
     }
-    return false;
 }
 
-void stream_handler::set_answer_timeout(std::chrono::milliseconds timeout) {
+stream_handler::outstanding_request* stream_handler::awaited_request() {
+    for (outstanding_request& entry : m_outstanding) {
+        if (!entry.abandoned) return &entry;
+    }
+    return nullptr;
+}
+
+void stream_handler::bound_answer_waits() {
+    {
+        std::lock_guard<std::mutex> lock(m_response_mutex);
+        if (m_ending) return;
+        m_ending = true;
+        m_end_deadline = std::chrono::steady_clock::now() + kEndAnswerBound;
+    }
+    m_response_cv.notify_all();
+}
+
+void stream_handler::set_answer_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat) {
     std::lock_guard<std::mutex> lock(m_response_mutex);
-    m_answer_timeout = timeout;
+    m_warning_after = after;
+    m_warning_repeat = repeat;
 }
 
 std::string stream_handler::stop_reason() const {
@@ -222,7 +268,8 @@ void stream_handler::take_response(tlm_response&& response) {
     bool delivered = false;
     {
         std::lock_guard<std::mutex> lock(m_response_mutex);
-        // A request given up on may never be answered: an answer with another tag passes it by.
+        // A request given up on at the end of the run may never be answered: an answer with another tag
+        // passes it by.
         while (!m_outstanding.empty() && m_outstanding.front().abandoned &&
                m_outstanding.front().tag != tag) {
             m_outstanding.pop_front();

@@ -7,11 +7,28 @@
 #include <systemc>
 
 #include "cpp/display_redirect.h"
+#include "cpp/global_stop.h"
 #include "cpp/ombrixlib.h"
+#include "cpp/run_stop.h"
+
+namespace simulation_driver_detail {
+
+// The kernel's own handling, after noting that an error or fatal report stops the run as a failure; like
+// every stop, it releases the threads that wait on the processor peer.
+inline void report_handler(const sc_core::sc_report& report, const sc_core::sc_actions& actions) {
+    if ((actions & sc_core::SC_STOP) != 0 && report.get_severity() >= sc_core::SC_ERROR) {
+        note_stop_cause(stop_cause::failure);
+        notify_global_stop();
+    }
+    sc_core::sc_report_handler::default_handler(report, actions);
+}
+
+}  // namespace simulation_driver_detail
 
 // The whole run of the simulator, from the kernel's report settings to the platform's teardown. `Platform` is
 // built right after the library is initialised and destroyed when this returns, after the log is closed; the
-// simulator's sc_main runs it with the platform netlist, tests with a platform of their own.
+// simulator's sc_main runs it with the platform netlist, tests with a platform of their own. Returns 1 when
+// the run ended because of an error the simulator reported (cpp/run_stop.h), else 0.
 template <typename Platform>
 int run_simulation() {
     using namespace sc_core;
@@ -23,6 +40,7 @@ int run_simulation() {
     sc_report_handler::set_actions("object already exists", SC_DO_NOTHING);
     sc_report_handler::set_actions(SC_ERROR, SC_THROW | SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP);
     sc_report_handler::set_actions(SC_FATAL, SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP | SC_ABORT);
+    sc_report_handler::set_handler(&simulation_driver_detail::report_handler);
 
     time_t start_time = 0;
     time_t end_time = 0;
@@ -63,5 +81,5 @@ int run_simulation() {
         // Prints after this point go to standard output only.
         log_file = nullptr;
     }
-    return 0;
+    return run_failed() ? 1 : 0;
 }

@@ -41,9 +41,9 @@ public:
     void start() override { m_running = true; }
     // Ends the link: the handler's threads are joined, then the connection closed. No restart.
     void stop() override;
-    // Under m_mutex: at most one simulator-initiated exchange at a time. Without an answer (link gone,
-    // handler stopped, answer timeout) the payload ends with TLM_GENERIC_ERROR_RESPONSE and its data
-    // unchanged.
+    // Under m_mutex: at most one simulator-initiated exchange at a time. The answer is waited for as long as
+    // the link is open; without one (link gone, handler stopped, the run ended first) the payload ends with
+    // TLM_GENERIC_ERROR_RESPONSE and its data unchanged.
     void initiate_request(BINDING_T& argument) override;
     // The tag must lie inside the table (asserted). An empty callback empties the slot.
     void register_tag_cb(callback_type callback, unsigned tag) override;
@@ -51,8 +51,12 @@ public:
     // outside the table is answered with ERROR (its data sent back) without a callback.
     bool response_to_request(BINDING_T& argument) override;
 
-    void set_answer_timeout(std::chrono::milliseconds timeout) { m_handler.set_answer_timeout(timeout); }
+    void set_answer_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat) {
+        m_handler.set_answer_warning(after, repeat);
+    }
     bool running() const { return m_running; }
+    // Whether the connection is open: after construction, whether it was made at all.
+    bool connected() const { return m_provider.is_connected(); }
 
 private:
     void unimplemented(BINDING_T& argument);

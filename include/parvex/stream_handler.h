@@ -24,10 +24,17 @@ namespace parvex {
 // Answers are matched to the simulator's own requests in order: each response must carry the tag of the
 // oldest request sent and not yet answered. A response with another tag, or with no request open, is a
 // protocol error that stops the link.
+//
+// An answer is waited for as long as the link is open: a processor paused in a debugger holds the run, it
+// does not fail it. A wait that goes on is reported (which request, and how to end the run), and the end of
+// the run bounds every wait (bound_answer_waits).
 class stream_handler {
 public:
-    // How long read_response waits for an answer by default.
-    static constexpr std::chrono::milliseconds kDefaultAnswerTimeout{10000};
+    // When a wait for an answer is first reported, and how often reports may follow (across all waits).
+    static constexpr std::chrono::milliseconds kDefaultWarningAfter{10000};
+    static constexpr std::chrono::milliseconds kDefaultWarningRepeat{60000};
+    // Once the run is ending, how long answers are still waited for, in all.
+    static constexpr std::chrono::milliseconds kEndAnswerBound{1000};
     // Requests the peer may have sent and nobody has taken yet; the peer sends its next request only after it
     // has the answer to the last, so more is a protocol error (and a bound on what it can make us store).
     static constexpr std::size_t kMaxQueuedRequests = 64;
@@ -48,16 +55,21 @@ public:
     virtual bool read_request(tlm_request& request);
     // True with the answer to the oldest request sent and not yet answered, also when it arrived just before
     // the link ended. False, with the record left as it was, when the handler is or becomes stopped without
-    // that answer or no answer came within the answer timeout. A request
-    // given up on this way may still be answered (the answer is dropped) or never (the answer to a later
-    // request passes it by); the link goes on.
+    // that answer, or when the run is ending and the answer did not come in time (see bound_answer_waits).
+    // A request given up on at the end may still be answered (the answer is dropped) or never (the answer to
+    // a later request passes it by).
     virtual bool read_response(tlm_response& response);
+    // The run is ending: from now on every wait for an answer, current or later, ends at the latest
+    // kEndAnswerBound after the first call, so that the end of the simulation can still be exchanged with a
+    // peer that answers and cannot be held by one that does not. The link stays open. Any thread.
+    void bound_answer_waits();
 
     // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)
     // is shut down so that a blocked receive returns, and both threads are joined. No restart.
     void stop();
     bool running() const { return m_running; }
-    void set_answer_timeout(std::chrono::milliseconds timeout);
+    // When a long wait is first reported, and the least time between two reports.
+    void set_answer_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat);
     // Why the link stopped by itself (decode, protocol or send error); empty while running, after stop() and
     // after the peer closed the connection between two messages.
     std::string stop_reason() const;
@@ -68,7 +80,7 @@ public:
 private:
     struct outstanding_request {
         uint32_t tag;
-        bool abandoned;  // its caller gave up waiting; the answer is dropped when it comes
+        bool abandoned;  // its caller gave up waiting at the end of the run; the answer is dropped
     };
 
     void stream_writer();
@@ -80,6 +92,9 @@ private:
     bool write_message(const tlm_transport& message);
     void take_request(tlm_request&& request);
     void take_response(tlm_response&& response);
+    // The oldest request sent and neither answered nor given up on: the caller's own, since callers are one
+    // at a time. Null when there is none. Under m_response_mutex.
+    outstanding_request* awaited_request();
     // Stops the link from inside (threads) or outside; prints `reason` when it is not empty.
     void halt(const std::string& reason);
     void wake_all();
@@ -101,7 +116,11 @@ private:
     std::deque<tlm_response> m_responses;
     std::atomic<std::size_t> m_responses_ready{0};
     std::deque<outstanding_request> m_outstanding;
-    std::chrono::milliseconds m_answer_timeout;
+    std::chrono::milliseconds m_warning_after;
+    std::chrono::milliseconds m_warning_repeat;
+    std::chrono::steady_clock::time_point m_last_warning = std::chrono::steady_clock::time_point::min();
+    bool m_ending = false;  // bound_answer_waits was called; answers are awaited until m_end_deadline
+    std::chrono::steady_clock::time_point m_end_deadline;
 
     std::mutex m_outgoing_mutex;
     std::condition_variable m_outgoing_cv;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <regex>
 #include <string>
 #include <systemc>
 #include <thread>
@@ -651,15 +652,16 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
 }
 
 // A run that ends inside the simulator: the peer has the start request first and the end request last,
-// answers it, and then the connection closes. The peer's open sync is not answered. Destroying the APU after
-// the run returns at once and leaves no thread behind.
+// answers it, and then the connection closes. The peer's open sync, cut short by the end of the run, is
+// answered ERROR before the end request. Destroying the APU after the run returns at once and leaves no
+// thread behind.
 TEST(Apu, StartAndEndOfSimulationInOrder) {
     std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
     const int threads_before = transport_test::thread_count();
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "sync", "ns": 1000, "no_answer": true},
+        {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
         {"op": "wait", "tag": 5}])");
     {
         timed_action stop("stop", sc_time(500, SC_NS), [] { sc_core::sc_stop(); });
@@ -695,7 +697,59 @@ TEST(Apu, StartAndEndOfSimulationInOrder) {
     for (const json& e : log)
         closed_by_simulator |= e.value("event", "") == "closed" && e.value("by", "") == "simulator";
     EXPECT_TRUE(closed_by_simulator);
-    EXPECT_TRUE(messages(log, "in", "response", TLMU_SYNC).empty());
+    const int answer_at = first_index(log, "in", "response", TLMU_SYNC);
+    EXPECT_GE(answer_at, 0);
+    EXPECT_LT(answer_at, end_at);
+}
+
+// A timestamp answered only after 12 s is waited for, with one report at 10 s, and taken as its own answer:
+// the exchanges after it are answered at once and carry the right time. The peer's own requests are served
+// meanwhile.
+TEST(Apu, LateAnswerIsWaitedFor) {
+    TempDir dir;
+    peer_process peer(dir, R"([
+        {"op": "wait", "tag": 4, "timeout": 20},
+        {"op": "sync", "ns": 1000},
+        {"op": "read", "address": "0x100", "length": 4, "expect": {"status": "OK", "tag": 0}},
+        {"op": "wait", "tag": 7, "more": 2, "timeout": 20},
+        {"op": "close"}])",
+                      {"--faults", R"({"delay": 12, "tags": [7], "delay_count": 1})"});
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(peer.port());
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(1000, SC_NS));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    // One report, after about 10 s of waiting; the answer matched its request (no protocol error).
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(
+        out, report,
+        std::regex(
+            "(^|\n)WARNING: QEMU has not answered the request with tag 7 for ([0-9.]+) s; the simulator "
+            "waits for the answer as long as the link is open\\. To end the run, create a file named "
+            "\"sc_stop\" in the simulator's working directory\\.\n")))
+        << out;
+    EXPECT_EQ(out.find("WARNING"), out.rfind("WARNING")) << out;
+    EXPECT_EQ(out.find("QEMU sent a response"), std::string::npos) << out;
+    EXPECT_GE(std::stod(report[2]), 10.0);
+    EXPECT_LT(std::stod(report[2]), 12.0);
+
+    const std::vector<json> log = peer.log();
+    const std::vector<json> timestamps = messages(log, "in", "request", TLMU_TIMESTAMP);
+    const std::vector<json> answers = messages(log, "out", "response", TLMU_TIMESTAMP);
+    ASSERT_GE(timestamps.size(), 3u);
+    ASSERT_GE(answers.size(), timestamps.size() - 1);
+    // The late answer, then every later one at once.
+    EXPECT_GE(answers[0].value("t", 0.0) - timestamps[0].value("t", 0.0), 12.0);
+    for (size_t i = 1; i < answers.size(); ++i) {
+        EXPECT_LT(answers[i].value("t", 0.0) - timestamps[i].value("t", 0.0), 1.0) << i;
+    }
+    const std::vector<uint64_t> after_sync = timestamps_between_steps(log, 3, 4);
+    EXPECT_GE(after_sync.size(), 2u);
+    for (uint64_t t : after_sync) EXPECT_EQ(t, 1000u);
 }
 
 // The peer closing the link while the SystemC thread waits for its next request ends the run, promptly.
@@ -733,13 +787,14 @@ class ApuFailedBusAccess : public testing::TestWithParam<failing_access> {};
 
 }  // namespace
 
-// A bus access answered with an error ends the run at once with its message; the end of the simulation
-// still goes to the peer. Unbound, "axi_master" is terminated (with a verbose note) and fails the same way.
+// A bus access answered with an error ends the run at once with its message; the access is answered ERROR,
+// then the end of the simulation goes to the peer. Unbound, "axi_master" is terminated (with a verbose note)
+// and fails the same way.
 TEST_P(ApuFailedBusAccess, StopsTheRun) {
     const failing_access& c = GetParam();
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "read", "address": "0x40", "length": 4, "no_answer": true},
+        {"op": "read", "address": "0x40", "length": 4, "expect": {"status": "ERROR", "tag": 0}},
         {"op": "wait", "tag": 5}])");
     test_support::PrintCapture capture;
     testing::internal::CaptureStdout();
@@ -822,11 +877,11 @@ TEST(Apu, WaitForConnectionCreatesTheDebugReadyFile) {
 }
 
 // The global stop requested while the SystemC thread executes a sync ends the run when that sync is over,
-// not before. (Its answer races with the end request and the close, so the peer does not wait for it.)
+// not before; the sync is answered as done, before the end request.
 TEST(Apu, GlobalStopDuringSyncEndsAfterIt) {
     TempDir dir;
     peer_process peer(dir, R"([
-        {"op": "sync", "ns": 1000, "no_answer": true},
+        {"op": "sync", "ns": 1000, "expect": {"data": "e803000000000000", "tag": 2}},
         {"op": "wait", "tag": 5}])");
     {
         timed_action stop("stop", sc_time(100, SC_NS), [] { notify_global_stop(); });
@@ -835,8 +890,12 @@ TEST(Apu, GlobalStopDuringSyncEndsAfterIt) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(1000, SC_NS));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited) << apu_test::describe(r);
-    EXPECT_EQ(messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    const std::vector<json> log = peer.log();
+    EXPECT_EQ(messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
+    const int answer_at = first_index(log, "in", "response", TLMU_SYNC);
+    EXPECT_GE(answer_at, 0);
+    EXPECT_LT(answer_at, first_index(log, "in", "request", TLMU_END_OF_SIMULATION));
 }
 
 // A stop requested before the APU exists is not lost: the run ends at its start, with the start and end

@@ -77,7 +77,8 @@ TEST(StopFileWatcher, EndsWithItsResetManager) {
     EXPECT_TRUE(contains(r.out, "ended at 100 ns\nstop requested 0\n")) << r.out;
 }
 
-// Without its entry the reset manager reports, the run stops before any time passes, the line is never driven
+// Without its entry the reset manager reports, the run stops before any time passes (a stop that, like every
+// stop, also releases the threads waiting on the processor peer: the global stop), the line is never driven
 // and no watcher runs (the stop file present changes nothing).
 TEST(ResetManager, MissingEntryStopsAtStart) {
     TempDir dir;
@@ -89,7 +90,7 @@ TEST(ResetManager, MissingEntryStopsAtStart) {
                          "\nOmbrixLib Error  : [reset_manager0](cpp/reset_manager_service:34)\nCannot find "
                          "reset manager configuration file\n\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 0\nend of simulation ran 1\nreset edges 0\n"))
+    EXPECT_TRUE(contains(r.out, "ended at 0 s\nstop requested 1\nend of simulation ran 1\nreset edges 0\n"))
         << r.out;
 }
 
@@ -162,7 +163,7 @@ TEST(ResetManager, UnboundOutputWarns) {
 }
 
 // Writing 3 to the stop register: the warning with the code, the run ends there (the next access never
-// comes), and the process still ends normally.
+// comes; the global stop is requested as for every stop), and the process still ends normally.
 TEST(SimulationHelper, StopRegisterEndsTheRun) {
     TempDir dir;
     ConfigIndex index;
@@ -177,6 +178,6 @@ TEST(SimulationHelper, StopRegisterEndsTheRun) {
     // The slave base's own stop warning is not used.
     EXPECT_FALSE(contains(r.out, "END OF THE SIMULATION")) << r.out;
     EXPECT_TRUE(
-        contains(r.out, "ended at 5 ns\nstop requested 0\nend of simulation ran 1\naccesses 1, status 1\n"))
+        contains(r.out, "ended at 5 ns\nstop requested 1\nend of simulation ran 1\naccesses 1, status 1\n"))
         << r.out;
 }

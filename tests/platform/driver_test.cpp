@@ -1,6 +1,7 @@
 // How each way of ending a run shows in the simulator's driver: the end report after a stop, a fatal report
-// or an error report of a process; the process ending with status 1 and no end report for an error report
-// while the platform is built or elaborated; a name already in use renamed without a report.
+// or an error report of a process, the last two with exit status 1; the process ending with status 1 and no
+// end report for an error report while the platform is built or elaborated; a name already in use renamed
+// without a report.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ TEST(Driver, WaysARunEnds) {
         const char* name;
         int exit_status;
         const char* report;                // text of the kernel's report; null: none
+        int report_shown;                  // times it is displayed
         std::vector<std::string> ordered;  // appear on standard output in this order
         std::vector<std::string> absent;
     };
@@ -38,28 +40,34 @@ TEST(Driver, WaysARunEnds) {
         {"stop_in_process",
          0,
          nullptr,
+         0,
          {"Starting simulation.\n", both_ended, kEndReport, destroyed},
          {"went on after its action", kExitHandler}},
         {"fatal_in_process",
-         0,
+         1,
          "fatal report of a process",
+         1,
          {"Starting simulation.\n", "fatal report of a process", both_ended, kEndReport, destroyed},
          {"went on after its action", kExitHandler}},
         // Thrown from the process and caught by the kernel: the run ends as after any stop.
         {"error_in_process",
-         0,
+         1,
          "error raised by a process",
+         1,
          {"Starting simulation.\n", "error raised by a process", both_ended, kEndReport, destroyed},
          {"went on after its action", kExitHandler}},
-        // Thrown outside every process: it leaves sc_main, destroying the platform on its way.
+        // Thrown outside every process: it leaves sc_main, destroying the platform on its way; the kernel's
+        // entry displays it once more.
         {"error_while_building",
          1,
          "error raised while building",
+         2,
          {"error raised while building", destroyed},
          {"Starting simulation.", "Simulation has ended", "end_of_simulation of", kExitHandler}},
         {"error_in_elaboration",
          1,
          "error raised in elaboration",
+         2,
          {"Starting simulation.\n", "error raised in elaboration", destroyed},
          {"Simulation has ended", "end_of_simulation of", kExitHandler}},
     };
@@ -71,9 +79,7 @@ TEST(Driver, WaysARunEnds) {
         EXPECT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.exit_status, c.exit_status) << c.name << ":\n" << all;
         if (c.report != nullptr) {
-            // Displayed by the kernel's report handler, and once more by the kernel's entry when it leaves
-            // sc_main.
-            EXPECT_EQ(count_of(all, c.report), c.exit_status == 0 ? 1 : 2) << c.name << ":\n" << all;
+            EXPECT_EQ(count_of(all, c.report), c.report_shown) << c.name << ":\n" << all;
         }
         size_t at = 0;
         for (const std::string& part : c.ordered) {

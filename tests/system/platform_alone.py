@@ -1,7 +1,7 @@
 """The whole platform on the shipped configuration with neither the processor peer nor the image client
 listening: it builds (both image modules report that they cannot connect, the SoC shell terminates its unused
 interrupt input), elaborates, and its run ends at once through the end of the processor link, with the end
-report, exit status 0 and `end_of_simulation` holding 0.
+report and `end_of_simulation` holding 0; the connection that could not be made gives exit status 1.
 
 Usage: platform_alone.py SIMULATOR CONFIG_DIR
 """
@@ -23,7 +23,8 @@ def main(simulator, config):
                              env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
         out = sim.stdout
         expectations = [
-            (sim.returncode == 0, f"exit status {sim.returncode}"),
+            (sim.returncode == 1, f"exit status {sim.returncode}"),
+            ("ERROR: HW simulation could not connect to QEMU (127.0.0.1:1026): " in out, "the processor link"),
             ("reception0 is unable to connect to server!\n" in out, "reception0's connection message"),
             ("display0 is unable to connect to server!\n" in out, "display0's connection message"),
             (out.count("spi1 will be connected with a termination connector\n") == 1, "spi1 warning"),

@@ -119,35 +119,135 @@ TEST(StreamHandler, ResponseThatAnswersNothingStopsTheLink) {
     }
 }
 
-// A wait for an answer is bounded; the link lives on, a late answer is dropped and the next exchange works,
-// whether the late answer comes or never does.
-TEST(StreamHandler, AnswerTimeoutGivesUpAndTheLinkGoesOn) {
-    for (bool late_answer_comes : {true, false}) {
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+const char* const kStillWaiting = "WARNING: QEMU has not answered the request with tag 7 for ";
+const char* const kHowToEnd =
+    " s; the simulator waits for the answer as long as the link is open. To end the run, create a file named "
+    "\"sc_stop\" in the simulator's working directory.\n";
+
+// An answer is waited for as long as it takes and then delivered to its caller; the next exchange works. A
+// long wait is reported after the first interval and then at most once per repeat interval, across waits.
+TEST(StreamHandler, LateAnswerIsWaitedForAndReported) {
+    struct Case {
+        const char* name;
+        int warning_after_ms, repeat_ms;
+        int late_requests;  // each answered after answer_after_ms
+        int answer_after_ms;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"answered before the first report", 600, 600000, 1, 200, 0},
+        {"reported once", 100, 600000, 1, 400, 1},
+        {"reported again after the repeat interval", 100, 400, 1, 1100, 3},
+        {"the repeat interval holds across waits", 100, 600000, 2, 400, 1},
+    };
+    for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         handler_link h;
-        h.handler.set_answer_timeout(std::chrono::milliseconds(100));
-        h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
-        h.peer_receives_request();
-        const auto start = clock_type::now();
-        tlm_response answer;
-        EXPECT_FALSE(h.handler.read_response(answer));
-        const double waited = seconds_since(start);
-        EXPECT_GE(waited, 0.09);
-        EXPECT_LT(waited, 2.0);
-        EXPECT_TRUE(h.handler.running());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "WARNING: QEMU did not answer the request with tag 7 within 100 ms\n");
-
-        h.handler.set_answer_timeout(std::chrono::milliseconds(5000));
-        if (late_answer_comes) h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11}, 7)));
+        h.handler.set_answer_warning(std::chrono::milliseconds(c.warning_after_ms),
+                                     std::chrono::milliseconds(c.repeat_ms));
+        for (int i = 0; i < c.late_requests; ++i) {
+            h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
+            h.peer_receives_request();
+            std::thread late([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.answer_after_ms));
+                h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11, static_cast<uint8_t>(i)}, 7)));
+            });
+            const auto start = clock_type::now();
+            tlm_response answer;
+            const bool answered = h.handler.read_response(answer);
+            const double waited = seconds_since(start);
+            late.join();
+            ASSERT_TRUE(answered) << c.name;
+            EXPECT_GE(waited, c.answer_after_ms / 1000.0 - 0.01) << c.name;
+            EXPECT_EQ(answer.data, (std::vector<uint8_t>{0x11, static_cast<uint8_t>(i)})) << c.name;
+        }
+        // The link goes on, the next answer is the next request's.
         h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 0));
         h.peer_receives_request();
         h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x22}, 0)));
-        ASSERT_TRUE(h.handler.read_response(answer)) << late_answer_comes;
-        EXPECT_EQ(answer.data, std::vector<uint8_t>{0x22}) << late_answer_comes;
-        EXPECT_EQ(tag_of(answer), 0u);
-        EXPECT_TRUE(h.handler.running());
+        tlm_response answer;
+        ASSERT_TRUE(h.handler.read_response(answer)) << c.name;
+        EXPECT_EQ(answer.data, std::vector<uint8_t>{0x22}) << c.name;
+        EXPECT_TRUE(h.handler.running()) << c.name;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(count_of(out, kStillWaiting), c.warnings) << c.name << ":\n" << out;
+        EXPECT_EQ(count_of(out, kHowToEnd), c.warnings) << c.name << ":\n" << out;
+        EXPECT_EQ(count_of(out, "\n"), c.warnings) << c.name << ":\n" << out;
     }
+}
+
+// The end of the run bounds every wait, the one under way and the later ones, to kEndAnswerBound after it
+// came. Answers within it are still delivered (the end of the simulation with a peer that answers).
+TEST(StreamHandler, EndOfRunStillTakesPromptAnswers) {
+    handler_link h;
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
+    h.peer_receives_request();
+    h.handler.bound_answer_waits();
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11}, 7)));
+    });
+    tlm_response answer;
+    EXPECT_TRUE(h.handler.read_response(answer));
+    late.join();
+    EXPECT_EQ(answer.data, std::vector<uint8_t>{0x11});
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0, 0, 0, 0}, 5));
+    h.peer_receives_request();
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x55}, 5)));
+    ASSERT_TRUE(h.handler.read_response(answer));
+    EXPECT_EQ(answer.data, std::vector<uint8_t>{0x55});
+}
+
+// Past the bound a wait gives up, with a report, and a later one at once; the link stays open. An answer that
+// comes after its request was given up on is dropped: the next answer is the next request's.
+TEST(StreamHandler, EndOfRunGivesUpOnASilentPeer) {
+    const double bound = std::chrono::duration<double>(stream_handler::kEndAnswerBound).count();
+    testing::internal::CaptureStdout();
+    handler_link h;
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
+    h.peer_receives_request();
+    const auto start = clock_type::now();
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        h.handler.bound_answer_waits();
+    });
+    tlm_response answer = make_response(TLM_STATUS::ERROR, {7, 7}, 77);
+    EXPECT_FALSE(h.handler.read_response(answer));
+    const double waited = seconds_since(start);
+    ending.join();
+    EXPECT_GE(waited, 0.1 + bound - 0.01);
+    EXPECT_LT(waited, 0.1 + bound + 1.0);
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{7, 7})) << "record changed";
+    EXPECT_TRUE(h.handler.running());
+
+    // The late answer comes, then the next request's; the peer's own request behind them shows that the
+    // handler has taken both.
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0, 0, 0, 0}, 5));
+    h.peer_receives_request();
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11}, 7)));
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x55}, 5)));
+    h.link.peer->send(wrap(make_request(TLM_COMMAND::READ, 0, {}, {0}, 2)));
+    tlm_request request;
+    ASSERT_TRUE(h.handler.read_request(request));
+    ASSERT_TRUE(h.handler.read_response(answer));
+    EXPECT_EQ(answer.data, std::vector<uint8_t>{0x55});
+    EXPECT_EQ(tag_of(answer), 5u);
+
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 1));
+    h.peer_receives_request();
+    const auto later = clock_type::now();
+    EXPECT_FALSE(h.handler.read_response(answer));
+    EXPECT_LT(seconds_since(later), 0.5);
+    EXPECT_TRUE(h.handler.running());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING: QEMU did not answer the request with tag 7 before the end of the run\n"
+              "WARNING: QEMU did not answer the request with tag 1 before the end of the run\n");
 }
 
 // stop() releases every waiting caller at once, joins both threads, and the record stays as it was.

@@ -341,22 +341,38 @@ TEST(TransportManager, StopWhileReadsWait) {
     EXPECT_TRUE(peer.wait().exited);
 }
 
-// A silent peer cannot hang a simulator request: the wait is bounded.
-TEST(TransportManager, SilentPeerAnswerIsBounded) {
+// A silent peer: the simulator's request waits past every report, as long as the link is open, until the end
+// of the run bounds the wait; it then fails with the generic error, its data unchanged.
+TEST(TransportManager, SilentPeerIsWaitedForUntilTheRunEnds) {
     TempDir dir;
     peer_process peer(dir, {"--never-answer"});
     testing::internal::CaptureStdout();
     manager m("127.0.0.1", peer.port(), false, 9);
-    m.set_answer_timeout(std::chrono::milliseconds(200));
-    sim_access a(tlm::TLM_READ_COMMAND, 0, {0, 0, 0, 0}, 5);
-    const auto start = clock_type::now();
-    m.initiate_request(a.arguments);
-    const double waited = seconds_since(start);
-    EXPECT_GE(waited, 0.19);
-    EXPECT_LT(waited, 3.0);
+    m.set_answer_warning(std::chrono::milliseconds(50), std::chrono::milliseconds(600000));
+    sim_access a(tlm::TLM_READ_COMMAND, 0, {1, 2, 3, 4}, 5);
+    std::atomic<bool> returned{false};
+    std::thread simulator([&] {
+        m.initiate_request(a.arguments);
+        returned = true;
+    });
+    ASSERT_TRUE(peer.saw_incoming("request", 5, std::chrono::seconds(10)));
+    // Well past the report: still waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(returned);
+    const auto ending = clock_type::now();
+    m.m_handler.bound_answer_waits();
+    simulator.join();
+    const double waited = seconds_since(ending);
+    const double bound = std::chrono::duration<double>(parvex::stream_handler::kEndAnswerBound).count();
+    EXPECT_GE(waited, bound - 0.01);
+    EXPECT_LT(waited, bound + 1.0);
     EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "WARNING: QEMU did not answer the request with tag 5 within 200 ms\n");
+    EXPECT_EQ(a.data, (std::vector<unsigned char>{1, 2, 3, 4}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("WARNING: QEMU has not answered the request with tag 5 for "), 0u) << out;
+    EXPECT_NE(out.find("\nWARNING: QEMU did not answer the request with tag 5 before the end of the run\n"),
+              std::string::npos)
+        << out;
 }
 
 // Tags past the callback table are answered with ERROR (their data sent back), and the link goes on.

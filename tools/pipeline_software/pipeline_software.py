@@ -216,10 +216,11 @@ class Software:
             if not self.finished:
                 self.sync(self.quantum_ns)
                 idle += 1
-        # The stop ends the run inside this access, so the link usually closes before its answer comes.
+        # The stop ends the run inside this access, which is therefore answered ERROR before the end of the
+        # simulation comes.
         try:
             self.write32(SIMULATION_HELPER, 0)
-        except LinkClosed:
+        except (AccessFailed, LinkClosed):
             pass
 
     def serve_interrupts(self):

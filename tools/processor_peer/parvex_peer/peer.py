@@ -28,6 +28,7 @@ class Faults:
     length_delta   add (or, negative, remove) that many bytes to the answer's data
     wrong_tag      answer with this tag instead of the request's
     delay          seconds to wait before answering (the reader goes on meanwhile)
+    delay_count    how many answers the delay applies to, the first ones (0: every one)
     never_answer   drop the request
     close_after    close the connection once that many messages have come in (0: never)
     tags           tags the answer faults apply to (None: every tag)
@@ -38,6 +39,8 @@ class Faults:
         self.length_delta = 0
         self.wrong_tag = None
         self.delay = 0.0
+        self.delay_count = 0
+        self._delayed = 0
         self.never_answer = False
         self.close_after = 0
         self.tags = None
@@ -262,7 +265,8 @@ class Peer:
                 answer.data = answer.data[:max(0, len(answer.data) + faults.length_delta)]
             if faults.wrong_tag is not None:
                 answer.tag = faults.wrong_tag
-            if faults.delay > 0:
+            if faults.delay > 0 and (faults.delay_count == 0 or faults._delayed < faults.delay_count):
+                faults._delayed += 1
                 timer = threading.Timer(faults.delay, self._send_unless_closed, (answer,))
                 timer.daemon = True
                 self._timers.append(timer)

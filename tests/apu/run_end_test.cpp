@@ -1,0 +1,236 @@
+// Every way a run with a processor peer ends, on run_end_probe in a fresh working directory: the peer
+// connects and then only waits (or sends the one request that stops the run). Whatever stops the run, it
+// ends through the normal end path within a second (a peer that answers nothing gets kEndAnswerBound more):
+// the end request reaches the peer, the end report is printed, `end_of_simulation` is written; the exit
+// status tells whether an error ended the run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/parvex/stream_handler.h"
+#include "tests/apu/apu_peer.h"
+#include "tests/support/empty_index.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transport/transport_test_util.h"
+
+using apu_test::json;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+enum : int { TLMU_START_OF_SIMULATION = 4, TLMU_END_OF_SIMULATION = 5 };
+
+// What stops the run, as the peer's log times it.
+enum class trigger {
+    start,         // stopped as soon as it starts: from the start request
+    first_step,    // the peer's first request: from its sending
+    stop_file,     // the test creates "sc_stop" once the peer has the start request
+    silent_peer,   // the peer answers nothing; the test creates "sc_stop" once the peer has a request
+    not_measured,  // the peer closes the link, or there is none
+};
+
+struct run_end_case {
+    const char* name;  // also the probe's case
+    bool reset_manager_entry;
+    bool module_entry;
+    bool plugin;
+    const char* script;  // the peer's; null: nobody listens
+    trigger stop;
+    int exit_status;
+    const char* printed;  // a part of standard output that names the cause
+    bool end_request;     // the end of the simulation reaches the peer
+};
+
+// Names the case in test listings.
+void PrintTo(const run_end_case& c, std::ostream* os) { *os << c.name; }
+
+const char* const kWaits = R"([{"op": "wait", "tag": 5}])";
+
+const run_end_case kCases[] = {
+    {"reset_manager_without_entry", false, false, false, kWaits, trigger::start, 1,
+     "\nOmbrixLib Error  : [reset_manager0](cpp/reset_manager_service:34)\n"
+     "Cannot find reset manager configuration file\n",
+     true},
+    {"module_without_entry", true, false, false, kWaits, trigger::start, 1,
+     "\nOmbrixLib Error  : [reception0](cpp/abstract_module_service:21)\nCannot find Module's configuration "
+     "file\n",
+     true},
+    // Raised while the APU's thread serves that very request, which is answered ERROR.
+    {"critical_monitoring_error", true, false, true,
+     R"([{"op": "sw_event", "processor": 0, "core": 0, "number": 3, "kind": 7, "sequence": 1,
+          "expect": {"status": "ERROR", "tag": 6}},
+         {"op": "wait", "tag": 5}])",
+     trigger::first_step, 1,
+     "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:32)\n"
+     "Critical error has been reported: the simulation will end\n",
+     true},
+    // The code is only reported. The write ends the run before it is complete: answered ERROR.
+    {"software_stop", true, false, false,
+     R"([{"op": "write", "address": "0xA4002000", "data": "03000000", "expect": {"status": "ERROR", "tag": 0}},
+         {"op": "wait", "tag": 5}])",
+     trigger::first_step, 0, "Processor requested to stop the simulation with exit code 3", true},
+    {"bus_error", true, false, false,
+     R"([{"op": "read", "address": "0xA4002010", "length": 4, "expect": {"status": "ERROR", "tag": 0}},
+         {"op": "wait", "tag": 5}])",
+     trigger::first_step, 1, "Stopping after transaction error on bus\n", true},
+    {"module_api_misuse", true, true, false, kWaits, trigger::start, 1,
+     "Cannot find port to use for communication from module 6 to module 9 with width 4.\n", true},
+    {"process_error_report", true, true, false, kWaits, trigger::start, 1, "error raised by a process", true},
+    {"stop_file", true, false, false, kWaits, trigger::stop_file, 0, "Starting simulation.\n", true},
+    // The first request (the start of the simulation or a timestamp) holds the run until the stop; the end
+    // then waits kEndAnswerBound in all for answers that do not come.
+    {"stop_file_with_a_silent_peer", true, false, false, kWaits, trigger::silent_peer, 0,
+     "WARNING: QEMU did not answer the request with tag 5 before the end of the run\n", true},
+    {"peer_closing", true, false, false, R"([{"op": "wait", "tag": 4}, {"op": "close"}])",
+     trigger::not_measured, 0, "Starting simulation.\n", false},
+    {"failed_connection", true, false, false, nullptr, trigger::not_measured, 1,
+     "ERROR: HW simulation could not connect to QEMU (127.0.0.1:", false},
+};
+
+class RunEnd : public testing::TestWithParam<run_end_case> {};
+
+// An index entry of `map`'s text: `key` read from `file` in the working directory with a shipped schema.
+std::string entry(const std::string& key, const std::string& file, const std::string& schema) {
+    return "\"" + key + "\": {\"file\": \"" + file + "\", \"schema\": \"" CONFIG_DIR "/schemas/" + schema +
+           "\"}";
+}
+
+void write_index(const test_support::TempDir& dir, const run_end_case& c) {
+    std::map<std::string, std::string> maps;
+    dir.write("simulation_helper0_range.json", R"({"base_address": 2751471616, "high_address": 2751475711})");
+    maps["address_ranges"] =
+        entry("simulation_helper0_range", "simulation_helper0_range.json", "AddressRangeInfo.avsc");
+    if (c.reset_manager_entry) {
+        dir.write("reset_manager0.json",
+                  R"({"reset_cycles": 2, "running_period": {"value": 1.0, "unit": "MS"}})");
+        maps["reset_managers"] = entry("reset_manager0", "reset_manager0.json", "ResetManagerInfo.avsc");
+    }
+    if (c.module_entry) {
+        dir.write("reception0.json",
+                  R"({"module_read_routes": [], "module_write_routes": [], "register_write_routes": [],)"
+                  R"( "register_read_routes": [], "device_routes": []})");
+        maps["modules"] = entry("reception0", "reception0.json", "ModuleRoutingInfo.avsc");
+    }
+    if (c.plugin) {
+        dir.write("monitoring.json",
+                  std::string(R"({"enabled": true, "plugin_path": ")") + OMBRIX_RECORDING_PLUGIN +
+                      R"(", "plugin_argument": "log=plugin.log", "extra_text": "",)"
+                      R"( "component_names": [], "memory_sizes": [], "fifo_connectivities": []})");
+        maps["monitoring_engines"] =
+            entry("MonitoringEngine", "monitoring.json", "MonitoringEngineInfo.avsc");
+    }
+    test_support::write_index_files(dir.path(), test_support::index_json_with(maps));
+}
+
+// The peer-log time of the first entry that `match` selects; negative when there is none.
+double time_of(const std::vector<json>& log, const std::function<bool(const json&)>& match) {
+    for (const json& e : log) {
+        if (match(e)) return e.value("t", -1.0);
+    }
+    return -1.0;
+}
+
+}  // namespace
+
+TEST_P(RunEnd, EndsThroughTheEndPath) {
+    const run_end_case& c = GetParam();
+    test_support::TempDir dir;
+    write_index(dir, c);
+    std::unique_ptr<apu_test::peer_process> peer;
+    std::string port;
+    if (c.script != nullptr) {
+        std::vector<std::string> args;
+        if (c.stop == trigger::silent_peer) args.push_back("--never-answer");
+        peer.reset(new apu_test::peer_process(dir, c.script, args));
+        port = peer->port();
+    } else {
+        transport_test::raw_listener closed;
+        port = closed.port_text();
+    }
+
+    test_support::ProcessOptions options;
+    options.cwd = dir.path();
+    options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
+    options.timeout_seconds = 20;
+    test_support::ProcessResult r;
+    std::thread run([&] { r = test_support::run_process(RUN_END_PROBE, {c.name, port}, options); });
+    double stop_file_to_end = -1;
+    if (c.stop == trigger::stop_file || c.stop == trigger::silent_peer) {
+        const auto has = [](int tag) {
+            return [tag](const json& e) { return apu_test::is_message(e, "in", "request", tag); };
+        };
+        // A silent peer holds the first request it gets: the start of the simulation or a timestamp.
+        const auto any_request = [](const json& e) {
+            return e.value("dir", "") == "in" && e.value("kind", "") == "request";
+        };
+        if (c.stop == trigger::stop_file) {
+            EXPECT_TRUE(peer->wait_for(has(TLMU_START_OF_SIMULATION), std::chrono::seconds(10)));
+        } else {
+            EXPECT_TRUE(peer->wait_for(any_request, std::chrono::seconds(10)));
+        }
+        const auto created = clock_type::now();
+        dir.write("sc_stop", "");
+        EXPECT_TRUE(peer->wait_for(has(TLMU_END_OF_SIMULATION), std::chrono::seconds(10)));
+        stop_file_to_end = std::chrono::duration<double>(clock_type::now() - created).count();
+    }
+    run.join();
+
+    const std::string& out = r.out;
+    ASSERT_TRUE(r.exited) << (r.timed_out ? "timed out\n" : "") << out << r.err;
+    EXPECT_EQ(r.exit_status, c.exit_status) << out << r.err;
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    const size_t started = out.find("Starting simulation.\n");
+    const size_t ended = out.find("\nSimulation has ended @");
+    EXPECT_NE(started, std::string::npos) << out;
+    EXPECT_NE(ended, std::string::npos) << out;
+    EXPECT_LT(started, ended) << out;
+    EXPECT_NE(out.find(" seconds.\n\n", ended), std::string::npos) << out;
+    EXPECT_TRUE(dir.exists("end_of_simulation"));
+
+    if (!peer) return;
+    const test_support::ProcessResult& p = peer->wait();
+    EXPECT_TRUE(p.exited && p.exit_status == 0) << apu_test::describe(p);
+    const std::vector<json> log = peer->log();
+    EXPECT_EQ(apu_test::messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(),
+              c.end_request ? 1u : 0u);
+    const double end_at = time_of(
+        log, [](const json& e) { return apu_test::is_message(e, "in", "request", TLMU_END_OF_SIMULATION); });
+    double from = -1;
+    switch (c.stop) {
+        case trigger::start:
+            from = time_of(log, [](const json& e) {
+                return apu_test::is_message(e, "in", "request", TLMU_START_OF_SIMULATION);
+            });
+            break;
+        case trigger::first_step:
+            from = time_of(log, [](const json& e) {
+                return e.value("dir", "") == "out" && e.value("kind", "") == "request";
+            });
+            break;
+        case trigger::stop_file:
+            EXPECT_LT(stop_file_to_end, 1.0);
+            break;
+        case trigger::silent_peer:
+            EXPECT_LT(stop_file_to_end,
+                      std::chrono::duration<double>(parvex::stream_handler::kEndAnswerBound).count() + 1.0);
+            break;
+        case trigger::not_measured:
+            break;
+    }
+    if (c.stop == trigger::start || c.stop == trigger::first_step) {
+        ASSERT_GE(from, 0.0);
+        ASSERT_GE(end_at, 0.0);
+        EXPECT_LT(end_at - from, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apu, RunEnd, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<run_end_case>& info) { return info.param.name; });
