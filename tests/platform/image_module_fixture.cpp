@@ -1,5 +1,6 @@
 #include "tests/platform/image_module_fixture.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "tests/support/config_index.h"
@@ -59,6 +60,49 @@ void image_client_peer::collect() {
         received_ = test_support::read_until_eof(fd);
         ::close(fd);
     });
+}
+
+void image_client_peer::serve_and_keep_open(std::vector<bytes> images, bool on_demand) {
+    worker_ = std::thread([this, images = std::move(images), on_demand] {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        const int fd = listener_.accept_fd(-1);
+        if (fd < 0) return;
+        bool timed_out = false;
+        bool linked = true;
+        for (unsigned k = 0; linked && !timed_out && k < images.size(); ++k) {
+            if (on_demand) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                timed_out = !released_.wait_until(lock, deadline, [&] { return releases_ > k; });
+            }
+            linked = timed_out || test_support::send_all(fd, images[k].data(), images[k].size());
+        }
+        // The module's close shows as the end of its stream, even with bytes left unread.
+        pollfd p{fd, POLLRDHUP, 0};
+        while (linked && !timed_out) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            timed_out = left.count() <= 0;
+            if (!timed_out && ::poll(&p, 1, static_cast<int>(left.count())) > 0) break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            gave_up_ = timed_out;
+        }
+        ::close(fd);
+    });
+}
+
+void image_client_peer::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
+bool image_client_peer::gave_up() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gave_up_;
 }
 
 bytes image_client_peer::finish() {
