@@ -1,6 +1,5 @@
 #include "tests/platform/image_module_fixture.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include "tests/support/config_index.h"
@@ -76,18 +75,11 @@ void image_client_peer::serve_and_keep_open(std::vector<bytes> images, bool on_d
             }
             linked = timed_out || test_support::send_all(fd, images[k].data(), images[k].size());
         }
-        // The module's close shows as the end of its stream, even with bytes left unread.
-        pollfd p{fd, POLLRDHUP, 0};
-        while (linked && !timed_out) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            timed_out = left.count() <= 0;
-            if (!timed_out && ::poll(&p, 1, static_cast<int>(left.count())) > 0) break;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (linked && !timed_out) {
+            timed_out = !released_.wait_until(lock, deadline, [this] { return finishing_; });
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            gave_up_ = timed_out;
-        }
+        gave_up_ = timed_out;
         ::close(fd);
     });
 }
@@ -106,6 +98,11 @@ bool image_client_peer::gave_up() const {
 }
 
 bytes image_client_peer::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    released_.notify_all();
     if (worker_.joinable()) worker_.join();
     return received_;
 }

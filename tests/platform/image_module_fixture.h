@@ -51,13 +51,13 @@ public:
     // Accepts the link and keeps everything received until the module closes it.
     void collect();
     // Accepts the link and sends the images, back to back or, `on_demand`, image k once release() has been
-    // called k + 1 times; then keeps the connection open, reading nothing, until the module closes it. When
-    // a release or the close does not come within `patience`, it closes the connection itself, so that a
-    // module that holds the kernel meanwhile makes its test fail instead of hang.
+    // called k + 1 times; then keeps the connection open, reading nothing, until finish(). When a release or
+    // finish does not come within `patience`, it closes the connection itself, so that a module that holds
+    // the kernel meanwhile makes its test fail instead of hang.
     void serve_and_keep_open(std::vector<bytes> images, bool on_demand);
     // From any thread.
     void release();
-    // Waits for serve, collect or serve_and_keep_open to end; the bytes collect received.
+    // Waits for serve or collect to end, ends serve_and_keep_open; the bytes collect received.
     bytes finish();
     // Whether serve_and_keep_open ran out of patience.
     bool gave_up() const;
@@ -72,6 +72,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable released_;
     unsigned releases_ = 0;
+    bool finishing_ = false;
     bool gave_up_ = false;
 };
 
