@@ -1,12 +1,16 @@
 #include "platform/client_socket_helper.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#include "cpp/global_stop.h"
 
 namespace {
 
@@ -15,22 +19,47 @@ void put_le(unsigned char* out, uint64_t value, size_t size) {
     for (size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Sends the whole field, continuing after short sends. On an error the socket is closed before returning
-// false.
+using send_clock = std::chrono::steady_clock;
+
+// Waits until the socket takes more bytes, or fails: no byte taken for send_stall_limit since `progress`, or
+// a stop requested. The stop has no descriptor to wait on, so it is looked at between short waits.
+bool wait_for_room(socket_handle sock, send_clock::time_point progress) {
+    constexpr std::chrono::milliseconds stop_check{100};
+    for (;;) {
+        if (global_stop_requested()) return false;
+        const send_clock::duration left = send_stall_limit - (send_clock::now() - progress);
+        if (left <= send_clock::duration::zero()) return false;
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min<send_clock::duration>(left, stop_check));
+        pollfd p{sock, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+        // Room, or an error that the next send reports.
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// Sends the whole field, continuing after short sends. On an error or a stalled client the socket is closed
+// before returning false.
 bool send_field(socket_handle& sock, const void* data, size_t size) {
     if (sock == invalid_socket) return false;
     const char* p = static_cast<const char*>(data);
+    send_clock::time_point progress = send_clock::now();
     while (size > 0) {
         // MSG_NOSIGNAL: a client that went away must fail this send, not kill the simulator with SIGPIPE.
-        const ssize_t n = ::send(sock, p, size, MSG_NOSIGNAL);
-        if (n < 0) {
-            // A signal delivered to the process is no sign of a lost link.
-            if (errno == EINTR) continue;
-            close_socket(sock);
-            return false;
+        // MSG_DONTWAIT: a full socket is waited for in wait_for_room, with a bound.
+        const ssize_t n = ::send(sock, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<size_t>(n);
+            progress = send_clock::now();
+            continue;
         }
-        p += n;
-        size -= static_cast<size_t>(n);
+        // A signal delivered to the process is no sign of a lost link.
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_room(sock, progress)) continue;
+        close_socket(sock);
+        return false;
     }
     return true;
 }
@@ -46,24 +75,33 @@ void close_socket(socket_handle& sock) {
 bool get_image_by_socket(socket_handle& sock, void* buffer, uint32_t width, uint32_t height) {
     const uint32_t size = width * height;
     if (size == 0) return true;
-    if (sock == invalid_socket) {
-        printf("Error while reading. bytes=%d\n", -1);
-        return false;
+    int failed_with = -1;
+    if (sock != invalid_socket &&
+        receive_exactly(sock, static_cast<unsigned char*>(buffer), size, failed_with)) {
+        return true;
     }
-    unsigned char* out = static_cast<unsigned char*>(buffer);
+    report_failed_read(sock, failed_with);
+    return false;
+}
+
+bool receive_exactly(socket_handle sock, unsigned char* buffer, uint32_t size, int& failed_with) {
     uint32_t received = 0;
     while (received < size) {
         // Never ask for more than this image: the next image's bytes stay in the socket for the next call.
-        const ssize_t n = ::recv(sock, out + received, size - received, 0);
+        const ssize_t n = ::recv(sock, buffer + received, size - received, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            printf("Error while reading. bytes=%d\n", static_cast<int>(n));
-            close_socket(sock);
+            failed_with = static_cast<int>(n);
             return false;
         }
         received += static_cast<uint32_t>(n);
     }
     return true;
+}
+
+void report_failed_read(socket_handle& sock, int failed_with) {
+    printf("Error while reading. bytes=%d\n", failed_with);
+    close_socket(sock);
 }
 
 bool send_lines(socket_handle& sock, const line_points* lines, uint32_t count) {

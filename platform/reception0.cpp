@@ -2,7 +2,7 @@
 
 #include "cpp/display_redirect.h"
 #include "platform/client_handler.h"
-#include "platform/client_socket_helper.h"
+#include "platform/image_receiver.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ reception0::reception0(const sc_core::sc_module_name& name, double period_value,
     // Room for the image buffer, which lives on the thread's stack.
     set_stack_size(0xc800000);
     link.reset(new client_handler(this->name(), image_client_host, service));
+    receiver.reset(new image_receiver("receiver", link->sock));
 }
 
 reception0::~reception0() = default;
@@ -48,7 +49,7 @@ void reception0::thread() {
             OmbrixPrint("%s socket not ready", name());
             return;
         }
-        if (!get_image_by_socket(link->sock, image, image_width, image_height)) {
+        if (!receiver->get_image(image, image_width, image_height)) {
             OmbrixPrint("%s error while getting image from socket", name());
             return;
         }

@@ -3,24 +3,24 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cpp/global_stop.h"
 #include "platform/client_handler.h"
 #include "platform/client_socket_helper.h"
 #include "platform/line_points.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/thread_state.h"
 
 namespace {
 
@@ -360,18 +360,85 @@ TEST(client_link, peer_gone_while_sending_fails_without_killing_the_process) {
     }
 }
 
+// One send to a client that takes nothing, in a child process (see below): exits with 0 when the send ended
+// as `ok` says, after a time in [at_least, below), otherwise prints what differed and exits with 1.
+void stalled_send(int reader_after_ms, bool stop, bool ok, std::chrono::milliseconds at_least,
+                  std::chrono::milliseconds below) {
+    using clock = std::chrono::steady_clock;
+    // A send that never returns ends the child.
+    alarm(15);
+    loopback_server server;
+    client_handler link("display0", image_client_host, server.service());
+    // A small send buffer fills at once.
+    const int small = 4096;
+    setsockopt(link.sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const int peer = server.accept_peer();
+    const uint32_t count = 1u << 16;  // 1 MiB of records, far more than the buffers hold
+    const auto lines = make_lines(count);
+
+    const pid_t sender = test_support::current_thread_id();
+    std::atomic<bool> sending{false};
+    size_t received = 0;
+    std::thread client([&] {
+        while (!sending.load()) std::this_thread::yield();
+        if (!test_support::sleeps_before(sender, clock::now() + std::chrono::seconds(10))) return;
+        if (stop) notify_global_stop();
+        if (reader_after_ms < 0) return;
+        // The pause itself is the case: a client busy elsewhere for a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(reader_after_ms));
+        received = read_until_eof(peer).size();
+    });
+    testing::internal::CaptureStdout();
+    sending = true;
+    const clock::time_point began = clock::now();
+    const bool sent = send_lines(link.sock, lines.data(), count);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - began);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The reader's end of stream.
+    if (link.sock != invalid_socket) ::shutdown(link.sock, SHUT_WR);
+    client.join();
+
+    std::string differs;
+    if (sent != ok) differs += std::string("send ") + (sent ? "succeeded" : "failed") + "; ";
+    if (took < at_least || took >= below) differs += "took " + std::to_string(took.count()) + " ms; ";
+    if (ok && received != 4 + size_t{count} * 16) differs += "received " + std::to_string(received) + "; ";
+    if (!ok && out != "Error while sending points\n") differs += "printed '" + out + "'; ";
+    if (!ok && link.sock != invalid_socket) differs += "link left open; ";
+    fprintf(stderr, "%s", differs.c_str());
+    exit(differs.empty() ? 0 : 1);
+}
+
+// A client that takes no byte: once the socket is full, the send waits for room, at most send_stall_limit
+// after its last progress, then fails as a send error does (the field's message, the link closed); a client
+// that reads again in time gets everything; a stop requested while the send waits ends the wait at once.
+// Each case runs in a child process: the stop is process-wide and never withdrawn.
+TEST(client_link_stalled, send_waits_for_room_with_a_bound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int reader_after_ms;  // the client reads everything this long after the send blocked; -1: never
+        bool stop;            // a stop is requested once the send blocks
+        bool ok;
+        milliseconds at_least, below;  // how long the send takes
+    };
+    const milliseconds limit = send_stall_limit;
+    const Case cases[] = {
+        {"client stops reading", -1, false, false, limit, limit + milliseconds(2000)},
+        {"client reads again after a pause", 1000, false, true, milliseconds(1000), limit},
+        {"stop while the send waits", -1, true, false, milliseconds(0), milliseconds(1000)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(stalled_send(c.reader_after_ms, c.stop, c.ok, c.at_least, c.below),
+                    testing::ExitedWithCode(0), "^$")
+            << c.name;
+    }
+}
+
 // Signals that interrupt the link's blocking calls.
 std::atomic<int> interruptions{0};
 
 void count_interruption(int) { ++interruptions; }
-
-// Scheduler state of one thread of this process ('S' while it sleeps in a blocking call).
-char thread_state(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
-}
 
 // The thread doing one blocking link call, as the signalling side sees it.
 struct blocking_call {
@@ -382,7 +449,7 @@ struct blocking_call {
 // Waits until the call sleeps in the kernel, or has returned (a call that gave up must not hang the test).
 void wait_until_blocked(const blocking_call& call) {
     while (call.tid.load() == 0) std::this_thread::yield();
-    while (!call.done.load() && thread_state(call.tid.load()) != 'S') std::this_thread::yield();
+    while (!call.done.load() && test_support::thread_state(call.tid.load()) != 'S') std::this_thread::yield();
 }
 
 // Interrupts the blocked call once and waits until it is blocked again.
@@ -420,7 +487,7 @@ TEST_F(client_link_interrupted, receive_goes_on_after_a_signal) {
     blocking_call call;
     bool ok = false;
     std::thread receiver([&] {
-        call.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        call.tid = test_support::current_thread_id();
         ok = get_image_by_socket(link.sock, buffer.data(), image_width, image_height);
         call.done = true;
     });
@@ -447,7 +514,7 @@ TEST_F(client_link_interrupted, send_goes_on_after_a_signal) {
     blocking_call call;
     bool ok = false;
     std::thread sender([&] {
-        call.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        call.tid = test_support::current_thread_id();
         ok = send_lines(link.sock, lines.data(), count);
         call.done = true;
     });

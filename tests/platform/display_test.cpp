@@ -1,8 +1,10 @@
 // The display module with a driver playing software task 7 and a loopback image client collecting what it
 // sends: per frame exactly the line records the driver put into DDR (or none for an empty or refused block),
-// then the frame's duration in simulated time, with the matching "%f frames/second" trace.
+// then the frame's duration in simulated time, with the matching "%f frames/second" trace. Without a client,
+// or with one that stops reading, the frames go on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <systemc>
 #include <vector>
 
+#include "platform/client_socket_helper.h"
 #include "tests/platform/image_module_fixture.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/test_bench.h"
@@ -242,6 +245,94 @@ TEST(Display, GoesOnWithoutImageClient) {
     display_platform p(test_support::unused_loopback_service(), false);
     absent_client_bench bench("bench", p);
     bench.run();
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Frames of 1 MiB of records each to a client that reads nothing: a few fill the sockets, then one send
+// waits for room and fails. Per frame: what the module printed and how long the frame took in wall-clock
+// time.
+class stalled_client_bench : public test_support::TestBench {
+public:
+    enum : uint32_t { records = 1u << 16, frames = 8 };
+
+    stalled_client_bench(const sc_core::sc_module_name& name, display_platform& p) : TestBench(name), p(p) {
+        add_test("frames", &stalled_client_bench::play);
+    }
+
+    std::vector<std::string> printed;
+    std::vector<std::chrono::milliseconds> took;
+
+private:
+    display_platform& p;
+    test_support::PrintCapture capture;
+
+    void play() {
+        using clock = std::chrono::steady_clock;
+        for (uint32_t id : {25u, 26u, 28u}) p.set_register(id, 0);
+        p.set_register(count_register, records);
+        p.set_register(base_register, 0x100000);
+        EXPECT_EQ(get_word(p.to_line_task), 0u);
+        for (uint32_t k = 0; k < frames; ++k) {
+            const uint32_t tail = k & 1;
+            capture.clear();
+            const clock::time_point began = clock::now();
+            sc_core::wait(1, SC_MS);
+            put_word(p.from_line_task, tail ^ 1);
+            EXPECT_EQ(get_word(p.to_line_task), tail ^ 1) << "frame " << k;
+            took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - began));
+            printed.push_back(capture.text());
+            p.ddr.clear();
+        }
+    }
+};
+
+// A client that stops reading the results: the send that finds no room waits at most send_stall_limit,
+// then fails as a send error does, and the later frames fail at once; the frames go on.
+TEST(Display, GoesOnWhenTheClientStopsReading) {
+    image_client_peer peer;
+    std::vector<std::string> printed;
+    std::vector<std::chrono::milliseconds> took;
+    testing::internal::CaptureStdout();
+    {
+        display_platform p(peer.service(), false);
+        peer.serve_and_keep_open({}, false);
+        stalled_client_bench bench("bench", p);
+        bench.run();
+        printed = bench.printed;
+        took = bench.took;
+    }  // the module's link closes here
+    const std::string out = testing::internal::GetCapturedStdout();
+    peer.finish();
+    EXPECT_FALSE(peer.gave_up()) << "the module held the kernel while the client read nothing";
+
+    const size_t frames = printed.size();
+    ASSERT_EQ(frames, size_t{stalled_client_bench::frames});
+    const std::string rate = frames_per_second(0.001);
+    size_t stalled = 0;
+    while (stalled < frames && printed[stalled] == rate) ++stalled;
+    ASSERT_GT(stalled, 0u) << "the first frame did not fit the sockets";
+    ASSERT_LT(stalled, frames) << "no send ever found the sockets full";
+    using std::chrono::milliseconds;
+    const milliseconds limit = send_stall_limit;
+    EXPECT_GE(took[stalled].count(), limit.count()) << "ms, frame " << stalled;
+    EXPECT_LT(took[stalled].count(), (limit + milliseconds(3000)).count()) << "ms, frame " << stalled;
+    for (size_t k = stalled; k < frames; ++k) {
+        EXPECT_EQ(printed[k], "display0 error while sending image to socket" + rate) << "frame " << k;
+        if (k > stalled) {
+            EXPECT_LT(took[k].count(), 1000) << "ms, frame " << k;
+        }
+    }
+    // The link's own messages: one per failed line block (whichever of its fields failed) and per duration.
+    EXPECT_EQ(occurrences(out, "Error while sending number of lines\n") +
+                  occurrences(out, "Error while sending points\n"),
+              frames - stalled)
+        << out;
+    EXPECT_EQ(occurrences(out, "Error while sending duration\n"), frames - stalled) << out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ usage: image_client_test.py TOOL
 import json
 import os
 import random
+import select
 import socket
 import struct
 import subprocess
@@ -59,6 +60,22 @@ def read_all(s):
         data += chunk
 
 
+def read_exactly(s, n):
+    data = bytearray()
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return bytes(data)
+
+
+def quiet(s, seconds=0.3):
+    """Nothing arrives on s, not even its end, within a short while (there is no event for 'nothing')."""
+    readable, _, _ = select.select([s], [], [], seconds)
+    return not readable
+
+
 def frame(records, duration):
     return struct.pack("<I", len(records)) + b"".join(records) + struct.pack("<d", duration)
 
@@ -75,11 +92,13 @@ def test_images_and_frames(tool):
         check(t.ready_line.startswith("image client ready"), f"{name}: ready line {t.ready_line!r}")
         images = t.connect("image_port")
         results = t.connect("results_port")
-        received = read_all(images)
-        check(received == b"".join(generated(7, 3)), f"{name}: the three seeded images, then the end of stream")
+        received = read_exactly(images, 3 * SIZE)
+        check(received == b"".join(generated(7, 3)), f"{name}: the three seeded images")
         records = [bytes(range(i * 16, i * 16 + 16)) for i in range(3)]
         results.sendall(frame([], 0.002) + frame(records, 0.0125))
         results.close()
+        # The image connection stays open after the images and the results, until the simulator ends it.
+        check(quiet(images), f"{name}: the image connection was closed or got more bytes")
         images.close()
         status, report, _ = t.finish()
         check(status == 0, f"{name}: exit status {status}")
@@ -104,7 +123,8 @@ def test_image_files(tool):
         t = Tool(tool, "--image", files[0], "--image", files[1], "--absent", "results")
         check(t.ports["results_port"] is None, "absent results port is reported as null")
         images = t.connect("image_port")
-        received = read_all(images)
+        received = read_exactly(images, 2 * SIZE)
+        check(quiet(images), "nothing after the two files")
         images.close()
         status, report, _ = t.finish()
         expected = b"".join(open(p, "rb").read() for p in files)
@@ -137,7 +157,7 @@ def test_results_closed_early(tool):
         t = Tool(tool, "--images", "0", "--close-results-after", str(after))
         images = t.connect("image_port")
         results = t.connect("results_port")
-        check(read_all(images) == b"", f"after {after}: no images asked for, none sent")
+        check(quiet(images), f"after {after}: no images asked for, none sent")
         # Frames past the limit are refused by the stand-in closing the connection.
         sent = 0
         failed = False
@@ -155,6 +175,42 @@ def test_results_closed_early(tool):
         status, report, _ = t.finish()
         check(status == 0 and report["results"]["closed_early"] and len(report["results"]["frames"]) == after,
               f"after {after}: {len(report['results']['frames'])} frames kept, closed early")
+        check(report["images"]["bytes_sent"] == 0, f"after {after}: images sent {report['images']}")
+
+
+def test_lock_step(tool):
+    """Image k + 1 comes only after frame k's results; when the results end first, no more images come."""
+    cases = [
+        # (what, frames the test answers before it closes the results connection)
+        ("every frame answered", 3),
+        ("results closed after one frame", 1),
+    ]
+    for name, answered in cases:
+        t = Tool(tool, "--images", "3", "--seed", "9", "--lock-step")
+        images = t.connect("image_port")
+        results = t.connect("results_port")
+        expected = generated(9, 3)
+        for k in range(answered):
+            check(read_exactly(images, SIZE) == expected[k], f"{name}: image {k}")
+            check(quiet(images), f"{name}: image {k + 1} came before frame {k}'s results")
+            results.sendall(frame([bytes([k]) * 16], 0.001 * (k + 1)))
+        if answered < 3:
+            check(read_exactly(images, SIZE) == expected[answered], f"{name}: image {answered}")
+        results.close()
+        check(quiet(images), f"{name}: more images after the results ended, or the connection closed")
+        images.close()
+        status, report, _ = t.finish()
+        sent = min(answered + 1, 3)
+        check(status == 0 and report["images"]["images_sent"] == sent, f"{name}: {report['images']}")
+        check(len(report["results"]["frames"]) == answered, f"{name}: {len(report['results']['frames'])} frames")
+        check((report["images"]["error"] is None) == (answered == 3), f"{name}: error {report['images']['error']}")
+
+    with tempfile.TemporaryDirectory() as d:
+        r = subprocess.run([sys.executable, tool, "--lock-step", "--absent", "results", "--report",
+                            os.path.join(d, "r.json")], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=60)
+        check(r.returncode == 2 and "--lock-step needs the results port" in r.stderr,
+              f"lock-step without results refused: {r.returncode} {r.stderr!r}")
 
 
 def test_incomplete_frame(tool):
@@ -176,7 +232,7 @@ def test_both_absent(tool):
 def main():
     tool = sys.argv[1]
     for test in (test_images_and_frames, test_image_files, test_short_image, test_results_closed_early,
-                 test_incomplete_frame, test_both_absent):
+                 test_lock_step, test_incomplete_frame, test_both_absent):
         test(tool)
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

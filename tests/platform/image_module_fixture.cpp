@@ -61,7 +61,48 @@ void image_client_peer::collect() {
     });
 }
 
+void image_client_peer::serve_and_keep_open(std::vector<bytes> images, bool on_demand) {
+    worker_ = std::thread([this, images = std::move(images), on_demand] {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        const int fd = listener_.accept_fd(-1);
+        if (fd < 0) return;
+        bool timed_out = false;
+        bool linked = true;
+        for (unsigned k = 0; linked && !timed_out && k < images.size(); ++k) {
+            if (on_demand) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                timed_out = !released_.wait_until(lock, deadline, [&] { return releases_ > k; });
+            }
+            linked = timed_out || test_support::send_all(fd, images[k].data(), images[k].size());
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (linked && !timed_out) {
+            timed_out = !released_.wait_until(lock, deadline, [this] { return finishing_; });
+        }
+        gave_up_ = timed_out;
+        ::close(fd);
+    });
+}
+
+void image_client_peer::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
+bool image_client_peer::gave_up() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gave_up_;
+}
+
 bytes image_client_peer::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    released_.notify_all();
     if (worker_.joinable()) worker_.join();
     return received_;
 }

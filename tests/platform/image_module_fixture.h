@@ -5,7 +5,10 @@
 // peer in place of the image client. Each module gets a routing record naming them, installed in the
 // configuration index under the module's name.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <systemc>
 #include <thread>
@@ -47,14 +50,30 @@ public:
     void serve(bytes data);
     // Accepts the link and keeps everything received until the module closes it.
     void collect();
-    // Waits for serve or collect to end; the bytes collect received.
+    // Accepts the link and sends the images, back to back or, `on_demand`, image k once release() has been
+    // called k + 1 times; then keeps the connection open, reading nothing, until finish(). When a release or
+    // finish does not come within `patience`, it closes the connection itself, so that a module that holds
+    // the kernel meanwhile makes its test fail instead of hang.
+    void serve_and_keep_open(std::vector<bytes> images, bool on_demand);
+    // From any thread.
+    void release();
+    // Waits for serve or collect to end, ends serve_and_keep_open; the bytes collect received.
     bytes finish();
+    // Whether serve_and_keep_open ran out of patience.
+    bool gave_up() const;
+
+    static constexpr std::chrono::seconds patience{30};
 
 private:
     test_support::LoopbackListener listener_;
     std::string service_;
     std::thread worker_;
     bytes received_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    unsigned releases_ = 0;
+    bool finishing_ = false;
+    bool gave_up_ = false;
 };
 
 // Blocking word transfers of a software task; call from a thread process.

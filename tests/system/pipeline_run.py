@@ -2,21 +2,31 @@
 client. A few frames go through the image pipeline; the line records that reach the image client are checked
 against numpy/scipy computing the same pipeline from the same images (2 x 2 mean, 7 x 7 mean with clamped
 borders, one record per tenth row), the frame durations against the frame rates the simulator prints, and the
-end of the run (exit status, end report, `end_of_simulation`). With --plugin the recording monitoring plug-in
-is enabled and the monitored events of every category must reach it.
+end of the run (exit status, end report, `end_of_simulation`, not one error line on the console). With --plugin
+the recording monitoring plug-in is enabled and the monitored events of every category must reach it.
+
+Scenarios (--scenario):
+  images_ahead  the image client sends every image at once and keeps the image connection open; the software
+                stops the run after the last frame
+  lock_step     the image client sends image k + 1 only once it has frame k's line records
+  stop_file     the image client sends one image of the frames the software waits for; once its frame is
+                shown, with the reception waiting for the next image, the file `sc_stop` ends the run
 
 Usage: pipeline_run.py SIMULATOR CONFIG_DIR SOFTWARE IMAGE_CLIENT [--plugin PLUGIN] [--frames N]
+                       [--scenario NAME]
 """
 import argparse
 import json
 import os
 import random
 import re
+import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy
 import scipy.ndimage
@@ -61,6 +71,40 @@ def start(command, cwd):
     return process
 
 
+# Options of the image client, images it sends (None: as many as frames), whether `sc_stop` ends the run.
+SCENARIOS = {
+    "images_ahead": ([], None, False),
+    "lock_step": (["--lock-step"], None, False),
+    "stop_file": ([], 1, True),
+}
+
+
+def run_simulator(simulator, run_dir, stop_file):
+    """Runs the simulator; with stop_file, creates `sc_stop` once the first frame rate is printed. Returns the
+    exit status (None when it had to be killed), standard output and standard error."""
+    process = subprocess.Popen([simulator], cwd=run_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+    deadline = time.monotonic() + TIMEOUT
+    out, err = bytearray(), bytearray()
+    streams = {process.stdout: out, process.stderr: err}
+    stop_sent = False
+    while streams and time.monotonic() < deadline:
+        readable, _, _ = select.select(list(streams), [], [], max(0.0, deadline - time.monotonic()))
+        for stream in readable:
+            chunk = os.read(stream.fileno(), 1 << 16)
+            if chunk:
+                streams[stream] += chunk
+            else:
+                del streams[stream]
+        if stop_file and not stop_sent and b"frames/second\n" in out:
+            open(os.path.join(run_dir, "sc_stop"), "w").close()
+            stop_sent = True
+    if streams:
+        process.kill()
+    status = process.wait(10) if not streams else None
+    return status, out.decode(errors="replace"), err.decode(errors="replace")
+
+
 def main(argv):
     p = argparse.ArgumentParser()
     p.add_argument("simulator")
@@ -69,7 +113,10 @@ def main(argv):
     p.add_argument("image_client")
     p.add_argument("--plugin")
     p.add_argument("--frames", type=int, default=3)
+    p.add_argument("--scenario", choices=sorted(SCENARIOS), default="images_ahead")
     args = p.parse_args(argv)
+    client_options, images, stop_file = SCENARIOS[args.scenario]
+    images = args.frames if images is None else images
     for name in ("simulator", "config", "software", "image_client", "plugin"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -91,24 +138,25 @@ def main(argv):
         client_report = os.path.join(work, "client.json")
         software = start([sys.executable, args.software, "--frames", str(args.frames), "--report",
                           software_report, "--timeout", str(TIMEOUT)], work)
-        client = start([sys.executable, args.image_client, "--images", str(args.frames), "--seed", str(SEED),
-                        "--report", client_report, "--timeout", str(TIMEOUT)], work)
+        client = start([sys.executable, args.image_client, "--images", str(images), "--seed", str(SEED),
+                        "--report", client_report, "--timeout", str(TIMEOUT), *client_options], work)
         try:
-            sim = subprocess.run([args.simulator], cwd=run_dir, capture_output=True, text=True, timeout=TIMEOUT,
-                                 env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+            status, out, err = run_simulator(args.simulator, run_dir, stop_file)
         finally:
             software_status = software.wait(60)
             client_status = client.wait(60)
-        out = sim.stdout
         print(out[-3000:])
 
-        f.check(sim.returncode == 0, f"simulator exit status {sim.returncode}; stderr: {sim.stderr[-2000:]}")
-        f.check(software_status == 0, f"software stand-in exit status {software_status}")
+        f.check(status == 0, f"simulator exit status {status}; stderr: {err[-2000:]}")
+        # The software stand-in fails when the run ends before its frames were shown.
+        f.check(software_status == (1 if stop_file else 0), f"software stand-in exit status {software_status}")
         f.check(client_status == 0, f"image client exit status {client_status}")
         f.check("Starting simulation.\n" in out, "no start line")
-        f.check("OmbrixLib Error" not in out, "an error was reported")
+        errors = [line for line in (out + err).splitlines() if "error" in line.lower()]
+        f.check(not errors, f"error lines on the console: {errors}")
         f.check("terminator access" not in out, "a terminator was reached")
-        f.check("Processor requested to stop the simulation with exit code 0" in out, "not stopped by the software")
+        f.check(("Processor requested to stop the simulation with exit code 0" in out) != stop_file,
+                "stopped by the software" if stop_file else "not stopped by the software")
 
         ended = re.search(r"\nSimulation has ended @(\S+) s\nSimulation wall clock time: \d+ seconds\.\n\n", out)
         f.check(ended is not None, "no end report")
@@ -122,7 +170,7 @@ def main(argv):
         with open(client_report) as file:
             results = json.load(file)["results"]
         frames = results["frames"]
-        f.check(len(frames) == args.frames, f"{len(frames)} frames reached the image client")
+        f.check(len(frames) == images, f"{len(frames)} frames reached the image client")
         f.check(not results["incomplete_bytes"] and not results["error"], f"results stream: {results}")
         expected = expected_blocks(len(frames))
         for i, frame in enumerate(frames):
@@ -135,7 +183,9 @@ def main(argv):
 
         with open(software_report) as file:
             report = json.load(file)
-        f.check(report["frames_shown"] == args.frames, f"software saw {report['frames_shown']} frames shown")
+        # The stop file may come before the software has seen the display ask for the next block.
+        f.check(report["frames_shown"] == images or stop_file and report["frames_shown"] == images - 1,
+                f"software saw {report['frames_shown']} frames shown")
         f.check(report["irq_messages"] > 0 and report["interrupts_served"] > 0,
                 f"interrupts: {report['irq_messages']} messages, {report['interrupts_served']} served")
         f.check(report["end_of_simulation"] == 1, "no end-of-simulation request reached the software")

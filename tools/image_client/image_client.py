@@ -3,9 +3,11 @@
 
 Listens on two loopback TCP ports; the simulator connects to both while it builds the platform, so start this
 first. On the image port (default 5015) it sends images of width x height bytes back to back, with no header,
-then closes the connection. On the results port (default 5016) it reads, per frame, a 32-bit little-endian line
-count n, n line records of 16 bytes and an 8-byte little-endian IEEE 754 double (the frame's duration in
-seconds), until the simulator closes the connection, and writes what it read to a JSON report.
+then keeps the connection open until the simulator closes it at the end of its run (the simulator takes a
+closed image connection for a failed image client). On the results port (default 5016) it reads, per frame, a
+32-bit little-endian line count n, n line records of 16 bytes and an 8-byte little-endian IEEE 754 double (the
+frame's duration in seconds), until the simulator closes the connection, and writes what it read to a JSON
+report. With --lock-step it sends image k + 1 only once it has read the results of frame k.
 
 Images come from --image files (each exactly width x height bytes), or are generated: with
 g = random.Random(seed), image i (from 0) is the result of the (i + 1)-th call g.randbytes(width * height).
@@ -13,7 +15,8 @@ g = random.Random(seed), image i (from 0) is the result of the (i + 1)-th call g
 Modes for the simulator's failure paths:
   --absent images|results   do not listen on that port (the simulator finds no image client there)
   --short-image BYTES       after the full images, send only BYTES of one more image (the start of the next
-                            generated image, or of the first file), then close
+                            generated image, or of the first file), then close the image connection (0: close
+                            it right after the full images)
   --close-results-after K   close the results connection after K complete frames (0: right after accepting)
 
 With --ready-file the chosen ports are written there as JSON ({"image_port": .., "results_port": ..}, null
@@ -47,6 +50,8 @@ def parse_arguments(argv):
     p.add_argument("--irregular", action="store_true",
                    help="send the image stream in pieces of irregular sizes that ignore image boundaries")
     p.add_argument("--chunk-seed", type=int, default=1, help="seed of the piece sizes (default 1)")
+    p.add_argument("--lock-step", action="store_true",
+                   help="send each image after the first only once the previous frame's results are in")
     p.add_argument("--short-image", type=int, default=None, metavar="BYTES")
     p.add_argument("--close-results-after", type=int, default=None, metavar="K")
     p.add_argument("--absent", action="append", choices=("images", "results"), default=[])
@@ -64,6 +69,8 @@ def parse_arguments(argv):
         p.error(f"--short-image must lie in 0..{size - 1}")
     if args.close_results_after is not None and args.close_results_after < 0:
         p.error("--close-results-after must not be negative")
+    if args.lock_step and "results" in args.absent:
+        p.error("--lock-step needs the results port")
     return args
 
 
@@ -120,20 +127,66 @@ def pieces(data, irregular, chunk_seed):
         at += n
 
 
-def serve_images(listener, images, short, args, report):
+class Progress:
+    """The frames read on the results connection, for the image side to wait on."""
+
+    def __init__(self):
+        self.condition = threading.Condition()
+        self.frames = 0
+        self.over = False
+
+    def frame_read(self):
+        with self.condition:
+            self.frames += 1
+            self.condition.notify_all()
+
+    def end(self):
+        with self.condition:
+            self.over = True
+            self.condition.notify_all()
+
+    def wait_for_frames(self, n):
+        """True once n frames are read; False when the results connection ended first."""
+        with self.condition:
+            self.condition.wait_for(lambda: self.frames >= n or self.over)
+            return self.frames >= n
+
+
+def wait_for_close(conn):
+    """Returns once the simulator closes the connection (it never sends on it)."""
+    try:
+        while conn.recv(4096):
+            pass
+    except OSError:
+        pass
+
+
+def serve_images(listener, images, short, args, report, progress):
     try:
         conn = accept(listener)
     except OSError as e:
         report["error"] = f"accept: {e}"
         return
     report["connected"] = True
-    stream = b"".join(images) + short
+    if args.lock_step:
+        # One image at a time: image k + 1 goes once frame k's results are in.
+        batches = [[image] for image in images] + ([[short]] if short else [])
+    else:
+        batches = [images + [short]]
     try:
-        for piece in pieces(stream, args.irregular, args.chunk_seed):
-            conn.sendall(piece)
-            report["bytes_sent"] += len(piece)
-        report["images_sent"] = len(images)
-        report["short_image_bytes"] = len(short)
+        for k, batch in enumerate(batches):
+            if args.lock_step and k > 0 and not progress.wait_for_frames(k):
+                report["error"] = f"lock-step: the results ended after {progress.frames} frames"
+                break
+            for piece in pieces(b"".join(batch), args.irregular, args.chunk_seed):
+                conn.sendall(piece)
+                report["bytes_sent"] += len(piece)
+        size = args.width * args.height
+        report["images_sent"] = min(report["bytes_sent"] // size, len(images))
+        report["short_image_bytes"] = report["bytes_sent"] - report["images_sent"] * size
+        # A short image ends with the connection's close; otherwise the simulator ends the link.
+        if args.short_image is None:
+            wait_for_close(conn)
     except OSError as e:
         # The simulator went away (its reception ended): count what got out.
         report["images_sent"] = report["bytes_sent"] // (args.width * args.height)
@@ -158,11 +211,12 @@ def read_exactly(conn, n):
     return b"".join(chunks)
 
 
-def read_results(listener, args, report):
+def read_results(listener, args, report, progress):
     try:
         conn = accept(listener)
     except OSError as e:
         report["error"] = f"accept: {e}"
+        progress.end()
         return
     report["connected"] = True
     frames = report["frames"]
@@ -190,11 +244,13 @@ def read_results(listener, args, report):
                 return
             (duration,) = struct.unpack("<d", tail)
             frames.append({"count": count, "lines": lines, "duration": duration})
+            progress.frame_read()
         report["closed_early"] = True
     except OSError as e:
         report["error"] = f"receive: {e}"
     finally:
         conn.close()
+        progress.end()
 
 
 def write_json(path, value):
@@ -230,12 +286,13 @@ def main(argv):
     print(f"image client ready: image port {ports['image_port']}, results port {ports['results_port']}", flush=True)
 
     workers = []
+    progress = Progress()
     if image_listener:
         workers.append(threading.Thread(target=serve_images, daemon=True,
-                                        args=(image_listener, images, short, args, report["images"])))
+                                        args=(image_listener, images, short, args, report["images"], progress)))
     if results_listener:
         workers.append(threading.Thread(target=read_results, daemon=True,
-                                        args=(results_listener, args, report["results"])))
+                                        args=(results_listener, args, report["results"], progress)))
     for w in workers:
         w.start()
     deadline = time.monotonic() + args.timeout if args.timeout > 0 else None
