@@ -104,6 +104,13 @@ def main():
         text = read(os.path.join(CONFIG, schema))
         data = next((d for s, d in records if s == schema), b"")
         write("schema_compiler", os.path.splitext(os.path.basename(schema))[0], text + b"\0" + data)
+    # Either side of the nesting bound (256 levels), in a member the compiler does not read and in the data.
+    tree = b'{"type": "record", "name": "T", "fields": [{"name": "k", "type": {"type": "array", "items": "T"}}]}'
+    for levels in (256, 257):
+        doc = b"[" * (levels - 1) + b"]" * (levels - 1)
+        write("schema_compiler", "doc-%d" % levels, b'{"type": "int", "doc": ' + doc + b'}')
+    for levels in (256, 258):
+        write("schema_compiler", "tree-%d" % levels, tree + b"\0" + b'{"k": [' * (levels // 2) + b']}' * (levels // 2))
     write("schema_compiler", "tlm_transport-binary", read(os.path.join(CONFIG, "schemas", "tlm_transport.avsc")) +
           b"\0" + READ_REQUEST)
     write("wire_decoder", "read_request", READ_REQUEST)
