@@ -72,8 +72,8 @@ DecoderPtr jsonDecoder(const ValidSchema& schema);
 // error, so a peer can never make the decoder allocate more than this for one value.
 constexpr size_t kMaxBinaryLength = 16u * 1024u * 1024u;
 
-// Largest JSON text the JSON decoder reads (bytes); a longer input (a wrong path such as a device file
-// included) is a decode error instead of an unbounded read.
+// Largest JSON text the JSON decoder and the schema compiler read (bytes); a longer input (a wrong path such
+// as a device file included) is an error instead of an unbounded read.
 constexpr size_t kMaxJsonLength = 64u * 1024u * 1024u;
 
 }  // namespace avro

@@ -1,12 +1,12 @@
-#include <cmath>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "avro/decoder.h"
 #include "avro/exception.h"
+#include "avro/json_reader.h"
 #include "avro/schema_node.h"
 #include "avro/valid_schema.h"
 
@@ -15,81 +15,6 @@ namespace avro {
 namespace {
 
 using schema::Node;
-
-enum class Tok {
-    BeginObject,
-    EndObject,
-    BeginArray,
-    EndArray,
-    Key,
-    String,
-    Integer,
-    Unsigned,
-    Float,
-    Bool,
-    Null
-};
-
-struct Token {
-    Tok kind;
-    std::string text;  // key, string, or the number as written
-    int64_t integer = 0;
-    uint64_t unsignedValue = 0;
-    double number = 0;
-    bool boolean = false;
-};
-
-// Collects the JSON text as a flat token list. Unlike a DOM, it keeps every object member in file order,
-// duplicate keys included, so a map reader sees each of them and the later one wins.
-class Tokenizer : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit Tokenizer(std::vector<Token>& tokens) : tokens_(tokens) {}
-
-    bool null() override { return add(Tok::Null); }
-    bool boolean(bool val) override {
-        tokens_.push_back(Token{Tok::Bool, val ? "true" : "false"});
-        tokens_.back().boolean = val;
-        return true;
-    }
-    bool number_integer(number_integer_t val) override {
-        tokens_.push_back(Token{Tok::Integer, std::to_string(val)});
-        tokens_.back().integer = val;
-        return true;
-    }
-    bool number_unsigned(number_unsigned_t val) override {
-        tokens_.push_back(Token{Tok::Unsigned, std::to_string(val)});
-        tokens_.back().unsignedValue = val;
-        return true;
-    }
-    bool number_float(number_float_t val, const string_t& s) override {
-        tokens_.push_back(Token{Tok::Float, s});
-        tokens_.back().number = val;
-        return true;
-    }
-    bool string(string_t& val) override {
-        tokens_.push_back(Token{Tok::String, std::move(val)});
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return add(Tok::BeginObject); }
-    bool key(string_t& val) override {
-        tokens_.push_back(Token{Tok::Key, std::move(val)});
-        return true;
-    }
-    bool end_object() override { return add(Tok::EndObject); }
-    bool start_array(std::size_t) override { return add(Tok::BeginArray); }
-    bool end_array() override { return add(Tok::EndArray); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        throw Exception(std::string("Invalid JSON data: ") + ex.what());
-    }
-
-private:
-    bool add(Tok kind) {
-        tokens_.push_back(Token{kind, {}});
-        return true;
-    }
-    std::vector<Token>& tokens_;
-};
 
 std::string describe(const Token& t) {
     switch (t.kind) {
@@ -102,13 +27,13 @@ std::string describe(const Token& t) {
         case Tok::EndArray:
             return "']'";
         case Tok::Key:
-            return "field \"" + t.text + "\"";
+            return "field \"" + excerpt(t.text) + "\"";
         case Tok::String:
-            return "string \"" + t.text + "\"";
+            return "string \"" + excerpt(t.text) + "\"";
         case Tok::Null:
             return "null";
         default:
-            return t.text;
+            return excerpt(t.text);
     }
 }
 
@@ -132,27 +57,15 @@ public:
         if (!schema_.root()) throw Exception("Cannot decode with an empty schema");
     }
 
+    // The text is held whole (it is bounded) and decoded as it is read: a value that does not fit the schema
+    // is reported at its first token, and nothing after the value is looked at.
     void init(InputStream& is) override {
-        std::string text;
-        const uint8_t* data;
-        size_t len;
-        while (is.next(&data, &len)) {
-            if (len > kMaxJsonLength - text.size())
-                throw Exception("JSON data longer than " + std::to_string(kMaxJsonLength) + " bytes");
-            text.append(reinterpret_cast<const char*>(data), len);
-        }
-        tokens_.clear();
-        position_ = 0;
-        Tokenizer tokenizer(tokens_);
-        try {
-            // Non-strict: the value ends the data; what follows it is not looked at.
-            if (!nlohmann::json::sax_parse(text, &tokenizer, nlohmann::json::input_format_t::json, false))
-                throw Exception("Invalid JSON data");
-        } catch (const nlohmann::json::exception& e) {
-            throw Exception(std::string("Invalid JSON data: ") + e.what());
-        }
-        if (tokens_.empty()) throw Exception("No JSON data");
         stack_.clear();
+        reader_.reset();
+        reader_ = std::make_unique<JsonReader>(
+            readJsonText(is, "JSON data"), "Invalid JSON data",
+            "JSON data nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        peek();  // an empty or malformed text fails here
         stack_.push_back(Frame{Frame::Root, schema_.root().get()});
     }
 
@@ -257,7 +170,7 @@ public:
                 return i;
             }
         }
-        throw Exception("Unknown symbol \"" + symbol + "\" for enum " + node.fullName);
+        throw Exception("Unknown symbol \"" + excerpt(symbol) + "\" for enum " + node.fullName);
     }
 
     size_t arrayStart() override {
@@ -323,18 +236,20 @@ public:
     void drain() override {}
 
 private:
-    const Token& peek() const {
-        if (position_ >= tokens_.size()) throw Exception("Unexpected end of JSON data");
-        return tokens_[position_];
+    const Token& peek() {
+        if (!reader_) throw Exception("Decoder is not initialised");
+        return reader_->peek();
     }
 
-    [[noreturn]] void mismatch(const char* what) const {
+    void next() { reader_->take(); }
+
+    [[noreturn]] void mismatch(const char* what) {
         throw Exception(std::string("Expected JSON ") + what + ", found " + describe(peek()));
     }
 
-    const Token& take(Tok kind, const char* what) {
+    Token take(Tok kind, const char* what) {
         if (peek().kind != kind) mismatch(what);
-        return tokens_[position_++];
+        return reader_->take();
     }
 
     bool atMapKey() const {
@@ -410,12 +325,12 @@ private:
                     if (peek().kind != Tok::EndObject)
                         throw Exception("Incorrect field: " + f.node->fullName +
                                         " has no more fields, found " + describe(peek()));
-                    ++position_;
+                    next();
                     break;
                 case Frame::Union:
                     if (f.braced && peek().kind != Tok::EndObject)
                         throw Exception("Union object holds more than its branch: found " + describe(peek()));
-                    if (f.braced) ++position_;
+                    if (f.braced) next();
                     break;
             }
             stack_.pop_back();
@@ -431,7 +346,7 @@ private:
     size_t nextItem(Tok close) {
         Frame& f = stack_.back();
         if (peek().kind == close) {
-            ++position_;
+            next();
             stack_.pop_back();
             valueDone();
             return 0;
@@ -449,17 +364,41 @@ private:
 
     // A record whose fields are all such records (the empty record first) gives the reader nothing to call,
     // so the decoder consumes it by itself as soon as it comes next; otherwise the following call would find
-    // it in the way.
+    // it in the way. Walked with a stack of its own: records that name earlier records make chains as long as
+    // the schema file. (consumeSilent recurses: each of its levels takes a '{', and the reader bounds those.)
     bool silent(const Node& schema) {
-        const Node& n = schema.resolve();
+        std::vector<SilentVisit> path;
+        bool answer = startSilent(schema.resolve(), path);
+        while (!path.empty()) {
+            SilentVisit& v = path.back();
+            if (v.all && v.field < v.record->fields.size()) {
+                const size_t depth = path.size();
+                const bool known = startSilent(v.record->fields[v.field++].type->resolve(), path);
+                if (path.size() == depth) v.all = known;
+                continue;
+            }
+            answer = v.all;
+            silent_[v.record] = answer;
+            path.pop_back();
+            if (!path.empty()) path.back().all = answer;  // it was true, or the field would not be visited
+        }
+        return answer;
+    }
+
+    struct SilentVisit {
+        const Node* record;
+        size_t field;  // next field to look at
+        bool all;      // the fields before it are silent
+    };
+
+    // The answer for `n` when it is known at once; otherwise opens a visit of `n` on `path`.
+    bool startSilent(const Node& n, std::vector<SilentVisit>& path) {
         if (n.type != Type::Record) return false;
         auto known = silent_.find(&n);
         if (known != silent_.end()) return known->second;
         silent_[&n] = false;  // a record that contains itself has no finite value: never silent
-        bool all = true;
-        for (const schema::Field& f : n.fields) all = all && silent(*f.type);
-        silent_[&n] = all;
-        return all;
+        path.push_back(SilentVisit{&n, 0, true});
+        return false;
     }
 
     void consumeSilent(const Node& schema) {
@@ -472,7 +411,7 @@ private:
         if (peek().kind != Tok::EndObject)
             throw Exception("Incorrect field: " + n.fullName + " has no more fields, found " +
                             describe(peek()));
-        ++position_;
+        next();
     }
 
     void skipSilentFields(Frame& f) {
@@ -488,14 +427,14 @@ private:
         if (t.kind != Tok::Key || t.text != field.name)
             throw Exception("Incorrect field: expected \"" + field.name + "\" of " + record.fullName +
                             ", found " + describe(t));
-        ++position_;
+        next();
     }
 
     void skipValue() {
         size_t depth = 0;
         do {
             const Tok kind = peek().kind;
-            ++position_;
+            next();
             if (kind == Tok::BeginObject || kind == Tok::BeginArray) ++depth;
             if (kind == Tok::EndObject || kind == Tok::EndArray) --depth;
         } while (depth > 0);
@@ -505,7 +444,7 @@ private:
         for (size_t i = 0; i < node.branches.size(); ++i) {
             if (node.branches[i]->branchName() == name) return i;
         }
-        throw Exception("Unknown union branch \"" + name + "\"");
+        throw Exception("Unknown union branch \"" + excerpt(name) + "\"");
     }
 
     int64_t integer(const char* type, int64_t min, int64_t max) {
@@ -522,12 +461,12 @@ private:
             mismatch(type);
         }
         if (v < min || v > max) outOfRange(type, t);
-        ++position_;
+        next();
         return v;
     }
 
     [[noreturn]] static void outOfRange(const char* type, const Token& t) {
-        throw Exception(std::string("Value out of range for ") + type + ": " + t.text);
+        throw Exception(std::string("Value out of range for ") + type + ": " + excerpt(t.text));
     }
 
     double number(const char* type) {
@@ -542,7 +481,7 @@ private:
         } else {
             mismatch(type);
         }
-        ++position_;
+        next();
         return v;
     }
 
@@ -564,8 +503,7 @@ private:
     }
 
     ValidSchema schema_;
-    std::vector<Token> tokens_;
-    size_t position_ = 0;
+    std::unique_ptr<JsonReader> reader_;
     std::vector<Frame> stack_;
     std::map<const Node*, bool> silent_;
 };

@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "avro/exception.h"
+#include "avro/json_reader.h"
 #include "avro/schema_node.h"
+#include "avro/stream.h"
 
 namespace avro {
 
@@ -18,6 +21,97 @@ using schema::Node;
 
 // Deeper schemas are refused rather than risking the stack on a hostile file.
 constexpr int kMaxSchemaDepth = 256;
+constexpr const char* kTooDeep = "Schema is nested too deeply";
+
+// The DOM of a schema text, built without recursion; the reader refuses any value nested deeper than
+// kMaxJsonDepth, so nothing that walks the DOM later can be led deeper.
+Json parseSchema(std::string text) {
+    JsonReader reader(std::move(text), "Invalid schema JSON", kTooDeep);
+    Json root;
+    std::vector<Json*> open;  // containers being filled, innermost last
+    Json* member = nullptr;   // the place the latest key named
+    do {
+        Token t = reader.take();
+        if (t.kind == Tok::EndObject || t.kind == Tok::EndArray) {
+            open.pop_back();
+            continue;
+        }
+        if (t.kind == Tok::Key) {
+            member = &(*open.back())[t.text];  // a later duplicate replaces the earlier value
+            continue;
+        }
+        Json* place = &root;
+        if (!open.empty() && open.back()->is_array()) {
+            open.back()->push_back(nullptr);
+            place = &open.back()->back();
+        } else if (!open.empty()) {
+            place = member;
+        }
+        switch (t.kind) {
+            case Tok::BeginObject:
+                *place = Json::object();
+                open.push_back(place);
+                break;
+            case Tok::BeginArray:
+                *place = Json::array();
+                open.push_back(place);
+                break;
+            case Tok::String:
+                *place = std::move(t.text);
+                break;
+            case Tok::Integer:
+                *place = t.integer;
+                break;
+            case Tok::Unsigned:
+                *place = t.unsignedValue;
+                break;
+            case Tok::Float:
+                *place = t.number;
+                break;
+            case Tok::Bool:
+                *place = t.boolean;
+                break;
+            default:
+                *place = nullptr;
+                break;
+        }
+    } while (!reader.done());
+    reader.expectEnd();
+    return root;
+}
+
+// Appends the compact JSON text of `j` (as dump() writes it) until `out` holds more than kMaxExcerpt bytes.
+// Every level writes a byte before it goes down one, so the budget also bounds the recursion.
+void appendExcerpt(const Json& j, std::string& out) {
+    if (out.size() > kMaxExcerpt) return;
+    if (j.is_string()) {
+        out += Json(excerpt(j.get_ref<const std::string&>())).dump();
+    } else if (j.is_object()) {
+        out += '{';
+        for (auto it = j.begin(); it != j.end() && out.size() <= kMaxExcerpt; ++it) {
+            if (it != j.begin()) out += ',';
+            out += Json(excerpt(it.key())).dump() + ':';
+            appendExcerpt(it.value(), out);
+        }
+        out += '}';
+    } else if (j.is_array()) {
+        out += '[';
+        for (auto it = j.begin(); it != j.end() && out.size() <= kMaxExcerpt; ++it) {
+            if (it != j.begin()) out += ',';
+            appendExcerpt(*it, out);
+        }
+        out += ']';
+    } else {
+        out += j.dump();
+    }
+}
+
+// A schema value as an error message quotes it: its JSON text when short, otherwise the start of it.
+std::string excerptOf(const Json& j) {
+    std::string out;
+    appendExcerpt(j, out);
+    return excerpt(out);
+}
 
 bool isPrimitive(const std::string& name, Type* type) {
     static const std::map<std::string, Type> primitives = {
@@ -57,11 +151,11 @@ bool isValidFullName(const std::string& name) {
 class SchemaCompiler {
 public:
     NodePtr compile(const Json& j, const std::string& ns, int depth) {
-        if (depth > kMaxSchemaDepth) throw Exception("Schema is nested too deeply");
+        if (depth > kMaxSchemaDepth) throw Exception(kTooDeep);
         if (j.is_string()) return compileName(j.get<std::string>(), ns);
         if (j.is_array()) return compileUnion(j, ns, depth);
         if (j.is_object()) return compileObject(j, ns, depth);
-        throw Exception("Invalid schema: " + j.dump());
+        throw Exception("Invalid schema: " + excerptOf(j));
     }
 
 private:
@@ -73,7 +167,7 @@ private:
             return node;
         }
         NodePtr definition = lookup(name, ns);
-        if (!definition) throw Exception("Unknown type: " + name);
+        if (!definition) throw Exception("Unknown type: " + excerpt(name));
         auto node = std::make_shared<Node>();
         node->type = Type::Reference;
         node->fullName = definition->fullName;
@@ -102,7 +196,7 @@ private:
             if (resolved.type == Type::Union)
                 throw Exception("Union may not immediately contain another union");
             if (!seen.insert(b->branchName()).second)
-                throw Exception("Duplicate type in union: " + b->branchName());
+                throw Exception("Duplicate type in union: " + excerpt(b->branchName()));
             node->branches.push_back(std::move(b));
         }
         return node;
@@ -115,7 +209,7 @@ private:
     }
 
     NodePtr compileObject(const Json& j, const std::string& ns, int depth) {
-        const Json& typeValue = member(j, "type", "Schema object " + j.dump());
+        const Json& typeValue = member(j, "type", "Schema object " + excerptOf(j));
         if (!typeValue.is_string()) return compile(typeValue, ns, depth + 1);
         const std::string type = typeValue.get<std::string>();
         Type primitive;
@@ -148,15 +242,16 @@ private:
         } else {
             auto it = j.find("namespace");
             if (it != j.end() && !it->is_null()) {
-                if (!it->is_string()) throw Exception("Namespace of " + name + " is not a string");
+                if (!it->is_string()) throw Exception("Namespace of " + excerpt(name) + " is not a string");
                 space = it->get<std::string>();
             }
             fullName = space.empty() ? name : space + "." + name;
         }
-        if (!isValidFullName(fullName)) throw Exception("Invalid name: " + fullName);
+        if (!isValidFullName(fullName)) throw Exception("Invalid name: " + excerpt(fullName));
         const std::string simple = fullName.substr(fullName.rfind('.') + 1);
-        if (isPrimitive(simple, nullptr)) throw Exception("Cannot redefine primitive type: " + fullName);
-        if (named_.count(fullName)) throw Exception("Duplicate name: " + fullName);
+        if (isPrimitive(simple, nullptr))
+            throw Exception("Cannot redefine primitive type: " + excerpt(fullName));
+        if (named_.count(fullName)) throw Exception("Duplicate name: " + excerpt(fullName));
         auto node = std::make_shared<Node>();
         node->type = type;
         node->fullName = fullName;
@@ -175,10 +270,11 @@ private:
             if (!f.is_object()) throw Exception("Field of record " + node->fullName + " is not an object");
             const Json& fieldName = member(f, "name", "Field of record " + node->fullName);
             if (!fieldName.is_string() || !isValidSimpleName(fieldName.get<std::string>()))
-                throw Exception("Invalid field name in record " + node->fullName + ": " + fieldName.dump());
+                throw Exception("Invalid field name in record " + node->fullName + ": " +
+                                excerptOf(fieldName));
             const std::string name = fieldName.get<std::string>();
             if (!names.insert(name).second)
-                throw Exception("Duplicate field " + name + " in record " + node->fullName);
+                throw Exception("Duplicate field " + excerpt(name) + " in record " + node->fullName);
             schema::Field field;
             field.name = name;
             field.type = compile(member(f, "type", "Field " + name), childNs, depth + 1);
@@ -195,9 +291,10 @@ private:
         std::set<std::string> seen;
         for (const Json& s : symbols) {
             if (!s.is_string() || !isValidSimpleName(s.get<std::string>()))
-                throw Exception("Invalid symbol in enum " + node->fullName + ": " + s.dump());
+                throw Exception("Invalid symbol in enum " + node->fullName + ": " + excerptOf(s));
             if (!seen.insert(s.get<std::string>()).second)
-                throw Exception("Duplicate symbol " + s.get<std::string>() + " in enum " + node->fullName);
+                throw Exception("Duplicate symbol " + excerpt(s.get<std::string>()) + " in enum " +
+                                node->fullName);
             node->symbols.push_back(s.get<std::string>());
         }
         return node;
@@ -270,12 +367,8 @@ std::string ValidSchema::toJson() const {
 
 void compileJsonSchema(std::istream& is, ValidSchema& schema) {
     if (!is.good()) throw Exception("Input stream is not good");
-    Json j;
-    try {
-        j = Json::parse(is);
-    } catch (const nlohmann::json::exception& e) {
-        throw Exception(std::string("Invalid schema JSON: ") + e.what());
-    }
+    InputStreamPtr in = istreamInputStream(is, 65536);
+    const Json j = parseSchema(readJsonText(*in, "Schema JSON"));
     try {
         SchemaCompiler compiler;
         schema = ValidSchema(compiler.compile(j, "", 0));

@@ -99,6 +99,18 @@ sanitized() {
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
 }
 
+# fuzz_replay: the libFuzzer harnesses (tests/fuzz/libfuzzer) over their corpus, when clang has libFuzzer.
+fuzz_replay() {
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+    echo "No clang++ with libFuzzer: the libFuzzer replay of the fuzz corpus is skipped."
+    return 0
+  fi
+  cmake -S "$root/tests/fuzz/libfuzzer" -B "$build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+  cmake --build "$build-fuzz" -j"$jobs"
+  (cd "$build-fuzz" && ctest --output-on-failure --timeout 600)
+}
+
 case "${1:-}" in
   build)
     install_missing
@@ -117,6 +129,8 @@ case "${1:-}" in
     # AddressSanitizer and ThreadSanitizer.
     sanitized address "transport_tests apu_tests" -L "transport|apu"
     sanitized thread "transport_tests apu_tests global_stop_test" -L "transport|apu|concurrency"
+    # The fuzz corpus once more, through the libFuzzer build under AddressSanitizer and UBSan.
+    fuzz_replay
     ;;
   *)
     echo "usage: $0 run|test|build" >&2

@@ -49,6 +49,11 @@ struct WithEmpties {
     Empty last;
 };
 
+// A tree of any depth: {"kids": [{"kids": []}, ...]}.
+struct Tree {
+    std::vector<Tree> kids;
+};
+
 struct Sample {
     Color color = Color::Red;
     std::map<std::string, int32_t> counts;
@@ -117,6 +122,11 @@ struct codec_traits<test_records::WithEmpties> {
 };
 
 template <>
+struct codec_traits<test_records::Tree> {
+    static void decode(Decoder& d, test_records::Tree& v) { decode_record(d, v.kids); }
+};
+
+template <>
 struct codec_traits<test_records::Sample> {
     static void decode(Decoder& d, test_records::Sample& v) {
         decode_record(d, v.color, v.counts, v.names, v.note, v.raw, v.tag, v.pair, v.flag, v.ratio);
@@ -177,6 +187,23 @@ std::string replace(std::string text, const std::string& from, const std::string
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+std::string repeat(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A union of `count` records, each but the first with one field of the record before: a chain as long as
+// the schema, with no nesting in its text.
+std::string record_chain_union(size_t count) {
+    std::string schema = R"(["null", {"type": "record", "name": "R0", "fields": []})";
+    for (size_t i = 1; i < count; ++i) {
+        schema += ", {\"type\": \"record\", \"name\": \"R" + std::to_string(i) +
+                  "\", \"fields\": [{\"name\": \"f\", \"type\": \"R" + std::to_string(i - 1) + "\"}]}";
+    }
+    return schema + "]";
 }
 
 }  // namespace
@@ -371,6 +398,103 @@ TEST(JsonDecoder, DataLongerThanOneReadBuffer) {
               expected);
 }
 
+// Every level of arrays and objects counts, in values read or skipped: 256 levels are read, 257 refused.
+TEST(JsonDecoder, NestingBound) {
+    const std::string tree_schema = R"({"type": "record", "name": "Tree", "fields": [
+        {"name": "kids", "type": {"type": "array", "items": "Tree"}}]})";
+    auto tree = [](size_t levels) {  // 2 x levels nested containers
+        return repeat("{\"kids\": [", levels) + repeat("]}", levels);
+    };
+    auto skip_ints = [](const std::string& data) {
+        avro::ValidSchema schema = avro::compileJsonSchemaFromString(R"({"type": "array", "items": "int"})");
+        avro::InputStreamPtr in =
+            avro::memoryInputStream(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        avro::DecoderPtr d = avro::jsonDecoder(schema);
+        d->init(*in);
+        d->skipArray();
+    };
+    const char* const too_deep = "JSON data nested deeper than 256 levels";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"128 levels of a recursive record", [&] { decode_text<test_records::Tree>(tree(128), tree_schema); },
+         ""},
+        {"129 levels of a recursive record", [&] { decode_text<test_records::Tree>(tree(129), tree_schema); },
+         too_deep},
+        {"skipped array of 256 levels", [&] { skip_ints(repeat("[", 256) + repeat("]", 256)); }, ""},
+        {"skipped array of 257 levels", [&] { skip_ints(repeat("[", 257) + repeat("]", 257)); }, too_deep},
+        {"a 64 MiB text of '['", [&] { skip_ints(std::string(avro::kMaxJsonLength, '[')); }, too_deep},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.run), c.error) << c.name;
+}
+
+// A schema whose records name earlier ones can hold a chain of them as long as the file; the decoder follows
+// such a chain without recursion.
+TEST(JsonDecoder, LongChainOfNamedRecords) {
+    const size_t count = 200000;
+    const avro::ValidSchema schema = avro::compileJsonSchemaFromString(record_chain_union(count));
+    const std::string last = "R" + std::to_string(count - 1);
+    struct Case {
+        std::string data;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"{\"" + last + "\": 5}", "Expected JSON object for a record, found 5"},
+        {"{\"" + last + "\": " + repeat("{\"f\": ", 300), "JSON data nested deeper than 256 levels"},
+        {"{\"R2\": {\"f\": {\"f\": {}}}}", ""},
+    };
+    for (const Case& c : cases) {
+        avro::InputStreamPtr in =
+            avro::memoryInputStream(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size());
+        avro::DecoderPtr d = avro::jsonDecoder(schema);
+        d->init(*in);
+        EXPECT_EQ(error_of([&] { d->decodeUnionIndex(); }), c.error) << c.data.substr(0, 40);
+    }
+}
+
+// Reports quote at most 64 bytes of a value, cut between characters, followed by "...".
+TEST(JsonDecoder, ReportsQuoteShortExcerpts) {
+    const std::string x1000(1000, 'x');
+    const std::string x64(64, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"long string for an int",
+         [&] { decode_text<Pair>(R"({"a": ")" + x1000 + R"(", "b": 2})", kPairSchema); },
+         "Expected JSON int, found string \"" + x64 + "...\""},
+        {"long misnamed field", [&] { decode_text<Pair>(R"({")" + x1000 + R"(": 1, "b": 2})", kPairSchema); },
+         "Incorrect field: expected \"a\" of Pair, found field \"" + x64 + "...\""},
+        {"long number out of range",
+         [&] { decode_text<Pair>(R"({"a": )" + std::string(100, '1') + R"(, "b": 2})", kPairSchema); },
+         "Value out of range for int: " + std::string(64, '1') + "..."},
+        {"long unknown enum symbol",
+         [&] { decode_text<Sample>(replace(kSampleData, "GREEN", x1000), kSampleSchema); },
+         "Unknown symbol \"" + x64 + "...\" for enum test.Color"},
+        {"long unknown union branch",
+         [&] {
+             decode_text<Sample>(replace(kSampleData, "{\"string\": \"hi\"}", "{\"" + x1000 + "\": 1}"),
+                                 kSampleSchema);
+         },
+         "Unknown union branch \"" + x64 + "...\""},
+        {"unterminated long string", [&] { decode_text<Pair>(R"({"a": ")" + x1000, kPairSchema); },
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 1008: syntax "
+         "error "
+         "while parsing value - invalid string: missing closing quote; last read: '\"" +
+             std::string(63, 'x') + "...'"},
+        // 21 three-byte characters are 63 bytes; the 22nd would pass the bound.
+        {"multi-byte characters",
+         [&] { decode_text<Pair>(R"({"a": ")" + repeat("\u20ac", 100) + R"("})", kPairSchema); },
+         "Expected JSON int, found string \"" + repeat("\xE2\x82\xAC", 21) + "...\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.run), c.error) << c.name;
+}
+
 // Nested containers and records whose fields are named types given by reference.
 TEST(JsonDecoder, NestedContainersAndReferences) {
     const char* const schema = R"({"type": "array", "items": {"type": "map", "values": {
@@ -549,6 +673,66 @@ TEST(SchemaCompiler, RejectedSchemas) {
     std::ifstream absent("/nonexistent/schema.avsc");
     avro::ValidSchema schema;
     EXPECT_EQ(error_of([&] { avro::compileJsonSchema(absent, schema); }), "Input stream is not good");
+}
+
+// The nesting bound holds for every value of a schema, the members the compiler never reads included; the
+// record's object is the first level.
+TEST(SchemaCompiler, NestingBoundedInEveryValue) {
+    auto with_doc = [](size_t levels) {
+        return R"({"type": "record", "name": "R", "fields": [], "doc": )" + repeat("[", levels) +
+               repeat("]", levels) + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"doc of 255 levels", with_doc(255), ""},
+        {"doc of 256 levels", with_doc(256), "Schema is nested too deeply"},
+        {"doc of 100000 levels", with_doc(100000), "Schema is nested too deeply"},
+        {"unknown attribute of a field",
+         R"({"type": "record", "name": "R", "fields": [{"name": "a", "type": "int", "meta": )" +
+             repeat("{\"m\": ", 100000) + "1" + repeat("}", 100000) + "}]}",
+         "Schema is nested too deeply"},
+        {"unclosed nesting", repeat("[", 100000), "Schema is nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_of([&] { avro::compileJsonSchemaFromString(c.schema); }), c.error) << c.name;
+    }
+}
+
+// An error names the offending value by its compact JSON text, cut after 64 bytes and followed by "...".
+TEST(SchemaCompiler, ErrorsQuoteShortExcerpts) {
+    const std::string a1000(1000, 'a');
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"short object without a type", R"({"name": "x", "doc": [1, 2.5, true, null]})",
+         R"(Schema object {"doc":[1,2.5,true,null],"name":"x"} has no "type")"},
+        {"object with a long doc", R"({"doc": ")" + a1000 + R"("})",
+         "Schema object {\"doc\":\"" + std::string(56, 'a') + "... has no \"type\""},
+        {"object with a deep doc", R"({"doc": )" + repeat("[", 200) + repeat("]", 200) + "}",
+         "Schema object {\"doc\":" + repeat("[", 57) + "... has no \"type\""},
+        {"long unknown type", "\"" + a1000 + "\"", "Unknown type: " + std::string(64, 'a') + "..."},
+        {"long invalid symbol",
+         R"({"type": "enum", "name": "E", "symbols": [")" + std::string(100, '-') + R"("]})",
+         "Invalid symbol in enum E: \"" + std::string(63, '-') + "..."},
+        {"unterminated long string", "\"" + a1000,
+         "Invalid schema JSON: [json.exception.parse_error.101] parse error at line 1, column 1002: syntax "
+         "error while parsing value - invalid string: missing closing quote; last read: '\"" +
+             std::string(63, 'a') + "...'"},
+        {"text after the schema", "\"int\" x",
+         "Invalid schema JSON: [json.exception.parse_error.101] parse error at line 1, column 7: syntax "
+         "error "
+         "while parsing value - invalid literal; last read: '\"int\" x'; expected end of input"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_of([&] { avro::compileJsonSchemaFromString(c.schema); }), c.error) << c.name;
+    }
 }
 
 // A recursive type refers to itself without owning itself; decoding follows the reference.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -24,6 +26,21 @@ ProcessResult run_probe(const TempDir& dir, const std::vector<std::string>& args
 void copy_shipped_index(const TempDir& dir) {
     dir.write("configfiles.json", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json"));
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
+}
+
+std::string repeat(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// The report of the index loader for `error`.
+std::string index_report(const std::string& error) {
+    return std::string(kIndexHeader) +
+           "Could not load config info from file 'configfiles.json' with schema 'configfiles.avsc'. The "
+           "operation "
+           "failed with error: " +
+           error + "\n\n";
 }
 
 int count_of(const std::string& text, const std::string& what) {
@@ -93,6 +110,105 @@ TEST(ConfigIndex, MissingDataFileEndsWithExit2) {
     EXPECT_NE(r.out.find("The operation failed with error: Cannot open file: No such file or directory\n"),
               std::string::npos)
         << r.out;
+}
+
+// Files that once crashed the process or read without bound: each ends with the loader's report and exit 2.
+TEST(ConfigIndex, HostileFilesEndWithTheLoaderReport) {
+    const std::string schema = test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc");
+    const std::string data = test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.json");
+    const std::string endless = "";  // the file is a link to /dev/zero
+    auto inserted = [](std::string text, const std::string& after, const std::string& what) {
+        return text.insert(text.find(after) + after.size(), what);
+    };
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::string data;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"schema doc nested 100000 deep",
+         inserted(schema, "{", "\"doc\": " + repeat("[", 100000) + repeat("]", 100000) + ", "), data,
+         "Schema is nested too deeply"},
+        {"unknown attribute of a field nested 100000 deep",
+         inserted(schema, "\"name\": \"label\",", repeat("\"m\": {", 100000) + repeat("}", 100000) + ", "),
+         data, "Schema is nested too deeply"},
+        {"schema object without a type",
+         "{\"doc\": " + repeat("[", 200) + repeat("]", 200) + ", \"name\": \"x\"}", data,
+         "Schema object {\"doc\":" + repeat("[", 57) + "... has no \"type\""},
+        {"long type name", "\"" + std::string(100000, 'a') + "\"", data,
+         "Unknown type: " + std::string(64, 'a') + "..."},
+        {"schema without end", endless, data, "Schema JSON longer than 67108864 bytes"},
+        {"data nested 100000 deep", schema, repeat("[", 100000) + repeat("]", 100000),
+         "Expected JSON object for a record, found '['"},
+        {"data without end", schema, endless, "JSON data longer than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& [file, content] :
+             {std::pair{"configfiles.avsc", c.schema}, {"configfiles.json", c.data}}) {
+            if (content == endless) {
+                ASSERT_EQ(symlink("/dev/zero", dir.file(file).c_str()), 0);
+            } else {
+                dir.write(file, content);
+            }
+        }
+        const ProcessResult r = run_in(dir.path(), PLATFORM_SIMULATOR, {});
+        EXPECT_TRUE(r.exited) << c.name << " signal " << r.signal;
+        EXPECT_EQ(r.exit_status, 2) << c.name;
+        EXPECT_EQ(r.out, index_report(c.error)) << c.name;
+    }
+}
+
+// Index files of 60 MiB are reported as soon as their first token does not fit (an unterminated string at
+// its end), holding not much more than the file in memory.
+TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
+    const size_t size = 60u << 20;
+    const long bound_kb = 1L << 20;  // 1 GiB
+    struct Case {
+        const char* name;
+        std::string head, unit, tail;  // the file: head, then `unit` up to 60 MiB, then tail
+        std::string error;
+    };
+    const Case cases[] = {
+        {"only '['", "", "[", "", "Expected JSON object for a record, found '['"},
+        {"'[' in a map value", R"({"label": "x", "cores": {"k": )", "[", "",
+         "Expected JSON object for a record, found '['"},
+        {"array for the label", R"({"label": [)", "0,", "0]}", "Expected JSON string, found '['"},
+        {"long label before a wrong value", R"({"label": ")", "a", R"(", "cores": []})",
+         "Expected JSON map, found '['"},
+        {"long field name", R"({")", "a", R"(": 1})",
+         "Incorrect field: expected \"label\" of ConfigFileInfo, found field \"" + std::string(64, 'a') +
+             "...\""},
+        {"unterminated label", R"({"label": ")", "a", "",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column " +
+             std::to_string(size + 1) +
+             ": syntax error while parsing value - invalid string: missing closing quote; last read: '\"" +
+             std::string(63, 'a') + "...'"},
+        {"long number", R"({"label": )", "1", "}",
+         "Invalid JSON data: [json.exception.out_of_range.406] number overflow parsing '" +
+             std::string(64, '1') + "...'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
+        {
+            // Written piece by piece: the test's own memory counts in the child's peak until it execs.
+            std::ofstream file(dir.file("configfiles.json"), std::ios::binary);
+            file << c.head;
+            const size_t units = (size - c.head.size() - c.tail.size()) / c.unit.size();
+            const std::string piece = repeat(c.unit, 65536 / c.unit.size());
+            for (size_t written = 0; written < units; written += 65536 / c.unit.size()) {
+                file.write(piece.data(), std::min(piece.size(), (units - written) * c.unit.size()));
+            }
+            file << c.tail;
+        }
+        const ProcessResult r = run_in(dir.path(), FOUNDATION_PROBE, {"load_index"});
+        EXPECT_TRUE(r.exited) << c.name << " signal " << r.signal;
+        EXPECT_EQ(r.exit_status, 2) << c.name;
+        EXPECT_EQ(r.out, index_report(c.error)) << c.name;
+        EXPECT_LT(r.max_rss_kb, bound_kb) << c.name;
+    }
 }
 
 TEST(ConfigIndex, DriverWithoutPlatformEndsByStarvation) {

@@ -88,6 +88,16 @@ ConfigIndex write_all_records(const TempDir& dir,
     return index;
 }
 
+// A union of null, BinaryInfo and `count` records, each but the first with one field of the record before.
+std::string record_chain_union(size_t count) {
+    std::string schema = R"(["null", "BinaryInfo", {"type": "record", "name": "R0", "fields": []})";
+    for (size_t i = 1; i < count; ++i) {
+        schema += ", {\"type\": \"record\", \"name\": \"R" + std::to_string(i) +
+                  "\", \"fields\": [{\"name\": \"f\", \"type\": \"R" + std::to_string(i - 1) + "\"}]}";
+    }
+    return schema + "]";
+}
+
 }  // namespace
 
 TEST(IssServices, RecordsAndGetters) {
@@ -292,6 +302,18 @@ TEST(IssServices, DecodeErrors) {
          R"({"application": {"program_file": "a.bin", "optional_text": null, "functions": {}, "variables": {}},
              "bootloader": {"string": "boot.bin"}})",
          "Union index too big"},
+        // 100000 records in the union, each with a field of the one before: the decoder once followed the
+        // chain by recursion and overflowed the stack.
+        {"bootloader union of a chain of records",
+         "CompiledCoreInfo.avsc",
+         "[\"null\", \"BinaryInfo\"]",
+         record_chain_union(100000),
+         {"compiled", "cpu0", "12"},
+         "compiled_cores",
+         "cpu0.core12",
+         R"({"application": {"program_file": "a.bin", "optional_text": null, "functions": {}, "variables": {}},
+             "bootloader": {"R99999": 5}})",
+         "Expected JSON object for a record, found 5"},
         {"optional_text union",
          "CompiledCoreInfo.avsc",
          "[\"null\", \"string\"]",

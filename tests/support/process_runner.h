@@ -13,6 +13,7 @@ struct ProcessResult {
     bool timed_out = false;
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
+    long max_rss_kb = 0;  // peak resident memory of the process (and of the children it waited for), in KiB
 };
 
 struct ProcessOptions {
