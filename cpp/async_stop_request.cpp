@@ -1,6 +1,8 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "cpp/async_stop_request.h"
 
+#include "cpp/global_stop.h"
+
 namespace {
 
 void stop_unless_stopping() {
@@ -22,3 +24,9 @@ async_stop_request::async_stop_request(const char* name) : sc_core::sc_prim_chan
 void async_stop_request::request() { async_request_update(); }
 
 void async_stop_request::update() { m_stop_event.notify(sc_core::SC_ZERO_TIME); }
+
+void request_outside_stop(async_stop_request& kernel_stop) {
+    // global_stop_mutex is never taken together with another lock.
+    notify_global_stop();
+    kernel_stop.request();
+}

@@ -19,3 +19,7 @@ protected:
 private:
     sc_core::sc_event m_stop_event;
 };
+
+// The stop of a run asked from outside the kernel (the stop file, a signal): wakes every thread that waits
+// for the global stop, then has the kernel's thread end the run through `kernel_stop`. Any thread.
+void request_outside_stop(async_stop_request& kernel_stop);

@@ -9,7 +9,6 @@
 #include "cpp/async_stop_request.h"
 #include "cpp/clock_helper.h"
 #include "cpp/display_redirect.h"
-#include "cpp/global_stop.h"
 #include "cpp/sc_constants.h"
 #include "cpp/stop_at_start.h"
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
@@ -67,11 +66,7 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
     watcher = std::thread(&reset_manager_service::sc_stop_thread, this);
 }
 
-void reset_manager_service::request_stop() {
-    // global_stop_mutex is never taken together with another lock.
-    notify_global_stop();
-    stop_request->request();
-}
+void reset_manager_service::request_stop() { request_outside_stop(*stop_request); }
 
 reset_manager_service::~reset_manager_service() {
     {

@@ -7,7 +7,9 @@
 #include <systemc>
 
 #include "cpp/display_redirect.h"
+#include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib.h"
+#include "cpp/stop_signal_watcher.h"
 
 // The whole run of the simulator, from the kernel's report settings to the platform's teardown. `Platform` is
 // built right after the library is initialised and destroyed when this returns, after the log is closed; the
@@ -31,6 +33,8 @@ int run_simulation() {
 
     ombrixlib_initialize();
 
+    // Before the platform, whose threads inherit the blocked signals; it outlives the platform's teardown.
+    stop_signal_watcher signals("stop_signals");
     // Constructed, bound and attached here; its members go in reverse order of creation.
     [[maybe_unused]] Platform platform;
 
@@ -58,10 +62,7 @@ int run_simulation() {
               << std::endl;
     std::cout.flush();
 
-    if (log_file != nullptr) {
-        fclose(log_file);
-        // Prints after this point go to standard output only.
-        log_file = nullptr;
-    }
-    return 0;
+    close_log_file();
+    // A run whose end time was not recorded in full is no success for whoever waits for that file.
+    return end_of_simulation_file_lost() ? 1 : 0;
 }
