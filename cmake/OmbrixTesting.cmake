@@ -2,7 +2,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(OMBRIX_TEST_ENVIRONMENT SYSTEMC_DISABLE_COPYRIGHT_MESSAGE=1)
+# Properties of every test. Each property has a single value: gtest_discover_tests passes a list-valued one on
+# as separate words.
+set(OMBRIX_TEST_PROPERTIES ENVIRONMENT SYSTEMC_DISABLE_COPYRIGHT_MESSAGE=1)
+# No leak report under AddressSanitizer: objects that SystemC thread processes hold on their own stacks are
+# never released, because the kernel does not unwind those stacks when the simulation ends.
+if(OMBRIX_SANITIZE MATCHES "address")
+  list(APPEND OMBRIX_TEST_PROPERTIES ENVIRONMENT_MODIFICATION ASAN_OPTIONS=set:detect_leaks=0)
+endif()
 
 # A GoogleTest binary of pure units (no SystemC kernel). Every TEST is its own CTest case.
 #   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ...)
@@ -12,7 +19,7 @@ function(ombrix_add_unit_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main test_support_common
     ombrix_test_log_file)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+    PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
 endfunction()
 
 # A GoogleTest binary that runs inside the SystemC kernel: libsystemc owns main(), our sc_main runs the tests.
@@ -24,7 +31,7 @@ function(ombrix_add_sc_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support sc_gtest_main GTest::gtest
     ombrix_test_log_file)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+    PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
 endfunction()
 
 # A scenario program: `name <case>` runs one case in its own process, for behaviour that ends the process or
@@ -36,7 +43,7 @@ function(ombrix_add_scenarios name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support ombrix_test_log_file)
   foreach(c IN LISTS T_CASES)
     add_test(NAME ${name}.${c} COMMAND ${name} ${c})
-    set_tests_properties(${name}.${c} PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+    set_tests_properties(${name}.${c} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
   endforeach()
 endfunction()
 
@@ -45,7 +52,7 @@ endfunction()
 function(ombrix_add_python_test name script)
   cmake_parse_arguments(T "" "" "ARGS;PROPERTIES" ${ARGN})
   add_test(NAME ${name} COMMAND ${OMBRIX_PYTHON} ${script} ${T_ARGS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${OMBRIX_TEST_ENVIRONMENT}" ${T_PROPERTIES})
+  set_tests_properties(${name} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
 endfunction()
 
 # Gives a test target the paths of the recording monitoring plug-in and its variants (tools/recording_plugin)

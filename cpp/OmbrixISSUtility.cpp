@@ -40,15 +40,23 @@ int memory_refused(int line, const char* name, uint32_t address) {
     return 0;
 }
 
-int write_zeros(const char* name, IDebuggable* memory, uint32_t address, uint32_t size, uint32_t& lowest,
+// Up to the whole 4 GiB address space, which a 32-bit size cannot hold.
+int write_zeros(const char* name, IDebuggable* memory, uint32_t address, uint64_t size, uint32_t& lowest,
                 uint32_t& highest, bool swap) {
     while (size > 0) {
-        const uint32_t piece = std::min(size, kPieceSize);
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size, kPieceSize));
         if (!Write2Memory(name, address, piece, kZeros, lowest, highest, swap, memory)) return 0;
         address += piece;
         size -= piece;
     }
     return 1;
+}
+
+// Whether `size` bytes at `address` lie inside the memory, which holds the addresses from 0 to its size - 1.
+bool fits_memory(uint64_t address, uint64_t size, const IDebuggable* memory) {
+    // Its addresses have 32 bits, whatever size it claims.
+    const uint64_t memory_size = std::min(memory->size(), kAddressSpace);
+    return size == 0 || (address < memory_size && size <= memory_size - address);
 }
 
 bool file_size_of(FILE* file, uint64_t& size) {
@@ -59,9 +67,10 @@ bool file_size_of(FILE* file, uint64_t& size) {
 }
 
 // A program header the loader may write: dynamically linked programs are refused, and a PT_LOAD segment must
-// lie inside the file and inside the 32-bit address space. Checked for every header before anything is
+// lie inside the file, the 32-bit address space and the memory. Checked for every header before anything is
 // written, so a bad file leaves the memory untouched.
-int check_program_header(const char* name, const GElf_Phdr& header, uint64_t index, uint64_t file_size) {
+int check_program_header(const char* name, const GElf_Phdr& header, uint64_t index, uint64_t file_size,
+                         const IDebuggable* memory) {
     if (header.p_type == PT_INTERP) {
         OmbrixPrintError(kSource, 290, name, "Shared libraries are not supported.\n");
         return 0;
@@ -84,6 +93,15 @@ int check_program_header(const char* name, const GElf_Phdr& header, uint64_t ind
                          static_cast<unsigned long long>(index),
                          static_cast<unsigned long long>(header.p_vaddr),
                          static_cast<unsigned long long>(extent));
+        return 0;
+    }
+    if (!fits_memory(header.p_vaddr, extent, memory)) {
+        OmbrixPrintError(
+            kSource, 287, name,
+            "Program header %llu does not fit in the memory (address %#llx, %#llx bytes, memory of "
+            "%#llx bytes)\n",
+            static_cast<unsigned long long>(index), static_cast<unsigned long long>(header.p_vaddr),
+            static_cast<unsigned long long>(extent), static_cast<unsigned long long>(memory->size()));
         return 0;
     }
     return 1;
@@ -136,7 +154,7 @@ int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& 
             OmbrixPrintError(kSource, 306, name, " gelf_getphdr ()  failed : %s\n", elf_errmsg(-1));
             return 0;
         }
-        if (!check_program_header(name, segment, i, file_size)) return 0;
+        if (!check_program_header(name, segment, i, file_size, memory)) return 0;
         if (segment.p_type == PT_LOAD && (segment.p_filesz > 0 || segment.p_memsz > 0))
             loads_something = true;
     }
@@ -170,6 +188,16 @@ int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& 
     // Copied from address 0 on, a larger image would wrap around and overwrite its own start.
     if (static_cast<uint64_t>(size) >= kAddressSpace) {
         OmbrixPrintError(kSource, 95, name, "The file %s does not fit in the 32-bit address space\n", path);
+        fclose(file);
+        return 0;
+    }
+    // Whole words are written, the last one filled up with zeros.
+    const uint64_t written = (static_cast<uint64_t>(size) + 3) / 4 * 4;
+    if (!fits_memory(0, written, memory)) {
+        OmbrixPrintError(kSource, 96, name,
+                         "The file %s does not fit in the memory (%#llx bytes, memory of %#llx bytes)\n",
+                         path, static_cast<unsigned long long>(written),
+                         static_cast<unsigned long long>(memory->size()));
         fclose(file);
         return 0;
     }
@@ -236,36 +264,40 @@ int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uin
         OmbrixPrintError(kSource, 308, name, "Cannot read the size of the program file\n");
         return 0;
     }
-    if (!check_program_header(name, segment, index, file_size)) return 0;
+    if (!check_program_header(name, segment, index, file_size, memory)) return 0;
     // Only loadable segments belong in memory. The others describe parts of them (PT_TLS, PT_GNU_RELRO) or
     // nothing to load at all; writing a TLS header's zero fill would overwrite what follows its template.
     if (segment.p_type != PT_LOAD) return 1;
 
+    // The checks above bound both sizes by the 4 GiB address space, which 32 bits cannot count in full.
     const uint32_t address = static_cast<uint32_t>(segment.p_vaddr);
-    const uint32_t file_bytes = static_cast<uint32_t>(segment.p_filesz);
+    const uint64_t file_bytes = segment.p_filesz;
     if (file_bytes > 0) {
         if (fseeko(file, static_cast<off_t>(segment.p_offset), SEEK_SET) != 0) {
             OmbrixPrintError(kSource, 318, name, "Cannot read program header %llu from the file\n",
                              static_cast<unsigned long long>(index));
             return 0;
         }
-        std::vector<uint8_t> buffer(std::min(file_bytes, kPieceSize));
-        uint32_t done = 0;
+        std::vector<uint8_t> buffer(std::min<uint64_t>(file_bytes, kPieceSize));
+        uint64_t done = 0;
         while (done < file_bytes) {
-            const uint32_t piece = std::min(file_bytes - done, kPieceSize);
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(file_bytes - done, kPieceSize));
             if (fread(buffer.data(), 1, piece, file) != piece) {
                 OmbrixPrintError(kSource, 322, name, "Cannot read program header %llu from the file\n",
                                  static_cast<unsigned long long>(index));
                 return 0;
             }
-            if (!Write2Memory(name, address + done, piece, buffer.data(), lowest, highest, swap, memory))
+            if (!Write2Memory(name, address + static_cast<uint32_t>(done), piece, buffer.data(), lowest,
+                              highest, swap, memory))
                 return 0;
             done += piece;
         }
     }
     if (segment.p_memsz > segment.p_filesz) {
-        const uint32_t zeros = static_cast<uint32_t>(segment.p_memsz - segment.p_filesz);
-        if (!write_zeros(name, memory, address + file_bytes, zeros, lowest, highest, swap)) return 0;
+        const uint64_t zeros = segment.p_memsz - segment.p_filesz;
+        if (!write_zeros(name, memory, address + static_cast<uint32_t>(file_bytes), zeros, lowest, highest,
+                         swap))
+            return 0;
     }
     return 1;
 }
@@ -339,8 +371,18 @@ int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uin
         OmbrixPrintError(kSource, 233, name, "Shared libraries are not supported.\n");
         return 0;
     }
+    if (!fits_memory(header.sh_addr, header.sh_size, memory)) {
+        OmbrixPrintError(kSource, 240, name,
+                         "Section %s does not fit in the memory (address %#llx, %#llx bytes, memory of %#llx "
+                         "bytes)\n",
+                         section_name, static_cast<unsigned long long>(header.sh_addr),
+                         static_cast<unsigned long long>(header.sh_size),
+                         static_cast<unsigned long long>(memory->size()));
+        return 0;
+    }
+    // Up to the whole 4 GiB address space, which 32 bits cannot count in full.
     const uint32_t address = static_cast<uint32_t>(header.sh_addr);
-    const uint32_t size = static_cast<uint32_t>(header.sh_size);
+    const uint64_t size = header.sh_size;
     if (header.sh_type == SHT_NOBITS) {
         if (verbose) {
             OmbrixPrint("\tinitializing section %s: 0x%08x-0x%08x\n", section_name,
@@ -361,8 +403,14 @@ int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uin
         OmbrixPrintError(kSource, 256, name, "Mismatch between section size and buffer size");
         return 0;
     }
-    return Write2Memory(name, address, size, static_cast<const uint8_t*>(data->d_buf), lowest, highest, swap,
-                        memory);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data->d_buf);
+    for (uint64_t done = 0; done < size; done += kPieceSize) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size - done, kPieceSize));
+        if (!Write2Memory(name, address + static_cast<uint32_t>(done), piece, bytes + done, lowest, highest,
+                          swap, memory))
+            return 0;
+    }
+    return 1;
 }
 
 int InitToZero(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,

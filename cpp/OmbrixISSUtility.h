@@ -9,7 +9,8 @@ class IDebuggable;
 
 // Program loader: writes an ELF executable or a raw image into a processor model's memory. Every function
 // returns 1 on success and 0 on failure; each failure is reported once in the name of `name`. Addresses and
-// sizes are 32-bit: the memories loaded this way belong to 32-bit processors.
+// sizes are 32-bit: the memories loaded this way belong to 32-bit processors. A segment, section or image
+// that does not fit the memory (IDebuggable::size) is refused before anything of it is written.
 //
 // `lowest` and `highest` track what was written: the lowest address, and the start address of the highest
 // 1- to 4-byte chunk. The caller sets their initial values (flashmemory does).

@@ -27,3 +27,4 @@ void async_stop_request::request() {
 }
 
 void async_stop_request::update() { m_stop_event.notify(sc_core::SC_ZERO_TIME); }
+

@@ -21,3 +21,4 @@ protected:
 private:
     sc_core::sc_event m_stop_event;
 };
+

@@ -22,3 +22,7 @@ extern FILE* log_file;
 // count.
 int doOmbrixPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }
+
+// Closes log_file (when open) and sets it back to null. When a write to it or the close failed (a full disk),
+// reports that on standard output: the log is incomplete.
+void close_log_file();

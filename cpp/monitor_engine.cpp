@@ -1,11 +1,35 @@
 #include "cpp/monitor_engine.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/monitoring_engine_services.h"
 #include "cpp/run_stop.h"
+
+namespace {
+
+bool end_file_lost = false;
+
+// Binary mode: the file holds the number and nothing else, on every platform. A file that cannot be created
+// is skipped without a message; one that is created but not written in full would hand its reader a wrong
+// end time, so that is reported and the process ends with a failure status.
+void write_end_file(uint64_t time) {
+    FILE* file = fopen("end_of_simulation", "wb");
+    if (file == nullptr) return;
+    int error = fprintf(file, "%" PRIu64, time) < 0 ? errno : 0;
+    if (fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0) return;
+    end_file_lost = true;
+    OmbrixPrintError("cpp/monitor_engine", __LINE__, "Monitor Engine",
+                     "Could not write the file end_of_simulation: %s\n", strerror(error));
+}
+
+}  // namespace
+
+bool end_of_simulation_file_lost() { return end_file_lost; }
 
 monitor_engine::monitor_engine(const sc_core::sc_module_name& name)
     : sc_core::sc_module(name), m_services(new monitoring_engine_services(this, this)) {}
@@ -49,12 +73,7 @@ void monitor_engine::notify_critical_error() {
 }
 
 void monitor_engine::end_of_simulation() {
-    // Binary mode: the file holds the number and nothing else, on every platform.
-    FILE* file = fopen("end_of_simulation", "wb");
-    if (file != nullptr) {
-        fprintf(file, "%" PRIu64, static_cast<uint64_t>(get_timestamp()));
-        fclose(file);
-    }
+    write_end_file(static_cast<uint64_t>(get_timestamp()));
     m_services->get_end_simulation_manager()->notify();
     m_services->end();
 }

@@ -46,3 +46,7 @@ protected:
 private:
     std::unique_ptr<monitoring_engine_services> m_services;
 };
+
+// Whether the file end_of_simulation was created but could not be written in full (a full disk): the end time
+// it should hold is lost, and the process must not end as a success.
+bool end_of_simulation_file_lost();

@@ -87,6 +87,8 @@ void stream_provider::create_server() {
     while (accepted == boost::asio::error::would_block) {
         if (io_context_.run_one() == 0) break;
     }
+    // One peer per provider: a later client is refused instead of waiting on a listener nobody accepts on.
+    close_connection(acceptor_);
     prepare_connection();
 }
 

@@ -8,8 +8,10 @@
 
 #include "cpp/display_redirect.h"
 #include "cpp/global_stop.h"
+#include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib.h"
 #include "cpp/run_stop.h"
+#include "cpp/stop_signal_watcher.h"
 
 namespace simulation_driver_detail {
 
@@ -49,6 +51,8 @@ int run_simulation() {
 
     ombrixlib_initialize();
 
+    // Before the platform, whose threads inherit the blocked signals; it outlives the platform's teardown.
+    stop_signal_watcher signals("stop_signals");
     // Constructed, bound and attached here; its members go in reverse order of creation.
     [[maybe_unused]] Platform platform;
 
@@ -76,10 +80,7 @@ int run_simulation() {
               << std::endl;
     std::cout.flush();
 
-    if (log_file != nullptr) {
-        fclose(log_file);
-        // Prints after this point go to standard output only.
-        log_file = nullptr;
-    }
-    return run_failed() ? 1 : 0;
+    close_log_file();
+    // A run whose end time was not recorded in full is no success for whoever waits for that file.
+    return run_failed() || end_of_simulation_file_lost() ? 1 : 0;
 }

@@ -88,11 +88,12 @@ wait_ready() {
   exit 1
 }
 
-# sanitized KIND "TARGETS" CTEST-ARGS...: builds TARGETS with the sanitizer KIND and runs the chosen tests.
+# sanitized KIND "TARGETS" CTEST-ARGS...: builds TARGETS with the sanitizers KIND (as -fsanitize takes them) in
+# a build tree of their own and runs the chosen tests there.
 sanitized() {
   local kind=$1 targets=$2
   shift 2
-  local dir="$build-$kind"
+  local dir="$build-${kind//,/-}"
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_SANITIZE="$kind"
   # shellcheck disable=SC2086
   cmake --build "$dir" -j"$jobs" --target $targets
@@ -125,9 +126,9 @@ case "${1:-}" in
     install_missing
     build
     (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600)
-    # The threaded transport, the processor co-simulation and the process-wide stop once more under
-    # AddressSanitizer and ThreadSanitizer.
-    sanitized address "transport_tests apu_tests" -L "transport|apu"
+    # Every test once more under AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded
+    # transport, the processor co-simulation and the process-wide stop under ThreadSanitizer.
+    sanitized address,undefined all
     sanitized thread "transport_tests apu_tests global_stop_test" -L "transport|apu|concurrency"
     # The fuzz corpus once more, through the libFuzzer build under AddressSanitizer and UBSan.
     fuzz_replay

@@ -528,6 +528,83 @@ TEST(ProgramLoader, RawImageLargerThanTheAddressSpace) {
               error_header(95) + "The file " + path + " does not fit in the 32-bit address space\n\n");
 }
 
+// A segment or image that does not fit the memory is refused before anything is written: a memory of 64 KiB
+// is not asked for a billion word writes of a zero fill, and a segment of the whole 4 GiB is written, not
+// counted as 0 bytes.
+TEST(ProgramLoader, ProgramsThatDoNotFitTheMemory) {
+    struct Case {
+        const char* label;
+        std::function<std::string(const test_support::TempDir&)> make;  // gives the path to load
+        uint64_t memory_size;
+        int64_t refused;   // address the memory refuses to write; -1: none
+        int line;          // of the one report; 0: the load succeeds
+        std::string body;  // start of the report's message; "%s" stands for the path
+        size_t writes;
+    };
+    using Dir = const test_support::TempDir&;
+    auto seven_bytes_at = [](Dir dir, ElfClass elf_class, const std::string& address) {
+        return iss_test::build_program(dir, "seven.elf", elf_class, kSevenBytesSource,
+                                       one_segment_script(address));
+    };
+    // Sizes of the ELF64 program header of the one segment: p_filesz at 32, p_memsz at 40.
+    auto sized = [&](Dir dir, const std::string& address, uint64_t file_size, uint64_t memory_size) {
+        const std::string path = seven_bytes_at(dir, ElfClass::elf64, address);
+        const uint64_t header = iss_test::readelf_program_headers_offset(path);
+        iss_test::patch_file(path, header + 32, file_size, 8);
+        iss_test::patch_file(path, header + 40, memory_size, 8);
+        return path;
+    };
+    auto raw = [](Dir dir, size_t size) {
+        dir.write("prog.bin", std::string(size, '\x5a'));
+        return dir.file("prog.bin");
+    };
+    const uint64_t k64KiB = 0x10000;
+    const uint64_t k4GiB = uint64_t{1} << 32;
+    const Case cases[] = {
+        {"segment up to the memory's end",
+         [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFF9"); }, k64KiB, -1, 0, "", 3},
+        {"segment one byte past the memory's end",
+         [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFFA"); }, k64KiB, -1, 287,
+         "Program header 0 does not fit in the memory (address 0xfffa, 0x7 bytes, memory of 0x10000 bytes)\n",
+         0},
+        {"segment above the memory", [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0x20000"); },
+         k64KiB, -1, 287,
+         "Program header 0 does not fit in the memory (address 0x20000, 0x7 bytes, memory of 0x10000 "
+         "bytes)\n",
+         0},
+        {"zero fill up to 4 GiB", [&](Dir d) { return sized(d, "0x1000", 7, 0xFFFFF000); }, k64KiB, -1, 287,
+         "Program header 0 does not fit in the memory (address 0x1000, 0xfffff000 bytes, memory of 0x10000 "
+         "bytes)\n",
+         0},
+        // The first of its writes is refused: the load gets as far as writing.
+        {"4 GiB of zero fill in a 4 GiB memory", [&](Dir d) { return sized(d, "0x0", 0, k4GiB); }, k4GiB, 0,
+         397, "Cannot access memory @ 0x00000000. Check that DebugModule is bound to this memory.\n", 0},
+        {"raw image filling the memory", [&](Dir d) { return raw(d, 8); }, 8, -1, 0, "", 2},
+        // Written as three words: 12 bytes.
+        {"raw image past the memory's end", [&](Dir d) { return raw(d, 9); }, 8, -1, 96,
+         "The file %s does not fit in the memory (0xc bytes, memory of 0x8 bytes)\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_support::TempDir dir;
+        const std::string path = c.make(dir);
+        std::string body = c.body;
+        const auto at = body.find("%s");
+        if (at != std::string::npos) body.replace(at, 2, path);
+        TestMemory memory(c.memory_size);
+        if (c.refused >= 0) memory.refuse_at(static_cast<uint32_t>(c.refused));
+        const Load load = flash(path, memory);
+        EXPECT_EQ(load.result, c.line == 0 ? 1 : 0) << load.text;
+        EXPECT_EQ(memory.writes().size(), c.writes);
+        if (c.line != 0) {
+            EXPECT_EQ(load.text.find(error_header(c.line) + body), 0u) << load.text;
+            EXPECT_EQ(count_of(load.text, "OmbrixLib"), 1u) << load.text;
+        } else {
+            EXPECT_EQ(count_of(load.text, "OmbrixLib"), 0u) << load.text;
+        }
+    }
+}
+
 TEST(ProgramLoader, VerboseTraces) {
     test_support::TempDir dir;
     const std::string path = iss_test::build_program(dir, "one.elf", ElfClass::elf32, kOneSegmentSource,
@@ -652,6 +729,17 @@ TEST(ProgramLoader, SectionLoading) {
     EXPECT_EQ(memory.written_count(), 8u + 6u + 5u + 9u);  // symbol and string tables are not allocated
     EXPECT_NE(text.find("\tloading section .text: 0x00010000-0x00010008\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\tinitializing section .bss: 0x00030005-0x0003000e\n"), std::string::npos) << text;
+
+    // A memory that ends where .data begins: .text and .rodata are loaded, .data is refused whole.
+    TestMemory short_memory(0x30000);
+    EXPECT_EQ(load_sections(path, short_memory, text), 0);
+    EXPECT_NE(
+        text.find(error_header(240) +
+                  "Section .data does not fit in the memory (address 0x30000, 0x5 bytes, memory of 0x30000 "
+                  "bytes)\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(short_memory.written_count(), 8u + 6u);
 
     TestMemory refused;
     EXPECT_EQ(load_sections(dynamic, refused, text), 0);

@@ -12,6 +12,7 @@ int TestMemory::read(uint32_t address, uint8_t* data, unsigned length) {
 
 int TestMemory::write(uint32_t address, const uint8_t* data, unsigned length) {
     if (refused_ && *refused_ - address < length) return -1;
+    if (uint64_t{address} + length > size_) return -1;
     writes_.push_back(Write{address, length, std::vector<uint8_t>(data, data + length)});
     for (unsigned i = 0; i < length; ++i) {
         const uint32_t a = address + i;

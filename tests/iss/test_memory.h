@@ -10,9 +10,12 @@
 
 namespace iss_test {
 
-// A sparse 4 GiB memory that records every write call. It can refuse writes that touch one address.
+// A sparse memory (4 GiB unless given a size) that records every write call. It refuses writes past its
+// end, and it can refuse writes that touch one address.
 class TestMemory : public IDebuggable {
 public:
+    explicit TestMemory(uint64_t size = uint64_t{1} << 32) : size_(size) {}
+
     struct Write {
         uint32_t address;
         unsigned length;
@@ -23,7 +26,7 @@ public:
     };
 
     int read(uint32_t address, uint8_t* data, unsigned length) override;
-    uint64_t size() const override { return uint64_t{1} << 32; }
+    uint64_t size() const override { return size_; }
     int write(uint32_t address, const uint8_t* data, unsigned length) override;
 
     // Writes whose bytes cover `address` return -1 (and store nothing).
@@ -41,6 +44,7 @@ private:
         std::array<uint8_t, 4096> data{};
         std::array<bool, 4096> set{};
     };
+    uint64_t size_;
     std::map<uint32_t, Page> pages_;
     std::vector<Write> writes_;
     std::optional<uint32_t> refused_;

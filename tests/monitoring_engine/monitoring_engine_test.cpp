@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,35 @@ TEST(MonitoringEngine, LibraryThatCannotBeOpened) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(engine.get_plugin_manager()->get_symbol("exec_start"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The plug-in path goes to the dynamic loader as written: with a slash it is taken from the working
+// directory, without one it is looked up on the system's library path only, not in the working directory.
+TEST(MonitoringEngine, PluginPathAsTheLoaderTakesIt) {
+    test_support::TempDir dir;
+    const std::string file = "libombrix_path_case.so";
+    test_support::write_file(dir.file(file), test_support::read_file(OMBRIX_RECORDING_PLUGIN));
+    struct Case {
+        std::string path;
+        bool opened;
+    };
+    const Case cases[] = {{file, false}, {"./" + file, true}, {dir.file(file), true}};
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    for (const Case& c : cases) {
+        fake::clock clock;
+        fake::reporter reporter;
+        testing::internal::CaptureStdout();
+        me::monitoring_engine engine("log=/dev/null", c.path, &clock, &reporter);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(engine.get_context_handle() != nullptr, c.opened) << c.path << ": " << out;
+        const std::string refusal = "Monitoring plugin failed to open " + c.path + " with error " + c.path +
+                                    ": cannot open shared object file: No such file or directory\n";
+        EXPECT_EQ(out, c.opened ? "" : refusal) << c.path;
+    }
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
 }
 
 // A loader error left over from elsewhere must not be taken for a failed lookup.

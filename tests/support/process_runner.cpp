@@ -56,6 +56,12 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         setpgid(0, 0);
+        // Whatever this process was started with: a test of signals must not depend on its caller.
+        for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+        for (int number : options.ignored_signals) signal(number, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -73,6 +79,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         close(in_fd);
         in_fd = -1;
     }
+    size_t next_action = 0;
+    size_t searched_from = 0;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
         auto now = std::chrono::steady_clock::now();
@@ -110,6 +118,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 (fds[i].fd == out_pipe[0] ? result.out : result.err).append(buf, static_cast<size_t>(got));
+                while (next_action < options.on_output.size()) {
+                    const auto& action = options.on_output[next_action];
+                    const size_t found = result.out.find(action.first, searched_from);
+                    if (found == std::string::npos) break;
+                    searched_from = found + action.first.size();
+                    ++next_action;
+                    action.second(pid);
+                }
             } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
                 if (fds[i].fd == out_pipe[0])
                     out_open = false;

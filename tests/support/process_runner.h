@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -21,6 +23,13 @@ struct ProcessOptions {
     std::map<std::string, std::string> environment;  // added to (or replacing in) the inherited environment
     double timeout_seconds = 120.0;                  // then SIGKILL
     std::string stdin_data;
+    // Signals the child starts with ignored (as under nohup); SIGINT, SIGTERM and SIGHUP otherwise start with
+    // their default action, and no signal is blocked.
+    std::vector<int> ignored_signals;
+    // Actions taken once each, in order, given the child's process id (to send it a signal, say): the first
+    // as soon as the child's standard output holds its text, each next one when the output holds its text
+    // after where the previous one was found.
+    std::vector<std::pair<std::string, std::function<void(int)>>> on_output;
 };
 
 // Runs `program` with `args` (argv[1..]) and collects its output and status.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -231,4 +232,32 @@ TEST(StreamProvider, ServerWaitsWithMessagesAndAccepts) {
         EXPECT_NE(out.find("INFO: QEMU still waiting\n"), std::string::npos) << out;
         EXPECT_EQ(out.size() - out.rfind(connected), connected.size()) << out;
     }
+}
+
+// Once its peer is connected the server listens no more: a later client is refused at once, and the peer's
+// connection goes on.
+TEST(StreamProvider, ServerRefusesLaterClients) {
+    int fd = -1;
+    std::thread client = connect_later(std::chrono::milliseconds(0), &fd);
+    testing::internal::CaptureStdout();
+    parvex::stream_provider provider("localhost", kServerPort, true);
+    client.join();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(out, std::string("INFO: HW simulation connected to QEMU (localhost:") + kServerPort + ")\n");
+
+    const int later = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(std::stoi(kServerPort)));
+    EXPECT_EQ(::connect(later, reinterpret_cast<sockaddr*>(&a), sizeof a), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    ::close(later);
+
+    ASSERT_EQ(::send(fd, "hi", 2, 0), 2);
+    char two[2];
+    provider.input_stream.read(two, 2);
+    EXPECT_EQ(std::string(two, 2), "hi");
+    ::close(fd);
 }

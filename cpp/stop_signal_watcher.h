@@ -1,0 +1,35 @@
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+#include <thread>
+
+class async_stop_request;
+
+// Turns SIGINT, SIGTERM and SIGHUP into the stop that the stop file makes: the first one ends the run through
+// its normal end (end report, end_of_simulation, the processor's end request, the plug-in's end calls); a
+// second one ends the process at once, killed by that signal as without this watcher. A signal that the
+// process was started with ignored (nohup, a background job of a script) stays ignored.
+//
+// No code runs in a signal handler: the signals are blocked and taken by a thread of its own (signalfd), so
+// they interrupt no blocking call of another thread either. Threads inherit the blocked set, so build the
+// watcher on the kernel's thread during elaboration before any other thread is started. The destructor ends
+// the thread and gives the signals back their earlier handling.
+class stop_signal_watcher {
+public:
+    explicit stop_signal_watcher(const char* name);
+    ~stop_signal_watcher();
+    stop_signal_watcher(const stop_signal_watcher&) = delete;
+    stop_signal_watcher& operator=(const stop_signal_watcher&) = delete;
+
+private:
+    void watch();
+
+    std::unique_ptr<async_stop_request> m_stop_request;
+    sigset_t m_signals;
+    sigset_t m_previous_mask;
+    int m_signal_fd = -1;
+    int m_wakeup_fd = -1;
+    std::thread m_thread;
+};
