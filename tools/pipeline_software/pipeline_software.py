@@ -417,6 +417,7 @@ def main(argv):
             "end_of_simulation": peer.received(wire.END_OF_SIMULATION),
             "start_of_simulation": peer.received(wire.START_OF_SIMULATION),
             "protocol_errors": list(peer.protocol_errors),
+            "wire": peer.traffic(),
             **{k: (dict(v) if isinstance(v, dict) else v) for k, v in software.stats.items()},
         })
     return outcome["status"]

@@ -97,6 +97,9 @@ class Peer:
         self._timers = []
         self.protocol_errors = []
         self._handlers = {wire.BUS_ACCESS: self._serve_bus_access}
+        # Messages and their bytes on the wire by kind: {"request": [count, bytes], "response": [count, bytes]}.
+        self._sent = {"request": [0, 0], "response": [0, 0]}
+        self._read = {"request": [0, 0], "response": [0, 0]}
 
     # --- connection -------------------------------------------------------------------------------------
     def listen(self, host, port):
@@ -173,9 +176,10 @@ class Peer:
     def send(self, message):
         data = self.codec.encode(message)
         self.log.write(dir="out", **message.describe())
-        self.send_raw(data, log=False)
+        self.send_raw(data, log=False, kind=message.kind)
 
-    def send_raw(self, data, log=True):
+    def send_raw(self, data, log=True, kind=None):
+        """Sends bytes as they are; `kind` ("request" or "response") counts them as one message of that kind."""
         if log:
             self.log.write(dir="out", kind="raw", data=bytes(data).hex())
         with self._send_lock:
@@ -183,6 +187,19 @@ class Peer:
                 self.sock.sendall(data)
             except OSError as error:
                 self.log.write(event="send_failed", error=str(error))
+                return
+            if kind is not None:
+                counts = self._sent[kind]
+                counts[0] += 1
+                counts[1] += len(data)
+
+    def traffic(self):
+        """Messages and bytes so far: {"sent" and "received": {"request" and "response": [count, bytes]}}."""
+        with self._send_lock:
+            sent = {kind: list(counts) for kind, counts in self._sent.items()}
+        with self._state:
+            received = {kind: list(counts) for kind, counts in self._read.items()}
+        return {"sent": sent, "received": received}
 
     # --- our own requests ---------------------------------------------------------------------------------
     def request(self, req, timeout=10.0, wait=True):
@@ -286,6 +303,7 @@ class Peer:
                     if not self.closed:
                         self.log.write(event="closed", by="simulator")
                     break
+                start = reader.consumed
                 message = self.codec.decode_from(reader)
             except Exception as error:  # a broken stream ends the link whatever the cause
                 if not self.closed:
@@ -297,6 +315,9 @@ class Peer:
                 incoming = self._incoming
                 if message.kind == "request":
                     self._received[message.tag] = self._received.get(message.tag, 0) + 1
+                counts = self._read[message.kind]
+                counts[0] += 1
+                counts[1] += reader.consumed - start
                 self._state.notify_all()
             if message.kind == "response":
                 if not self._awaiting_answer:

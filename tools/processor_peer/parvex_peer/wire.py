@@ -133,6 +133,7 @@ class SocketReader:
 
     def __init__(self, raw):
         self._raw = raw
+        self.consumed = 0  # bytes read so far
 
     def at_eof(self):
         return self._raw.peek(1) == b""
@@ -143,4 +144,5 @@ class SocketReader:
         data = self._raw.read(n)
         if len(data) != n:
             raise EOFError(f"connection closed inside a message ({len(data)} of {n} bytes)")
+        self.consumed += n
         return data
