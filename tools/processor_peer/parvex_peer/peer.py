@@ -57,20 +57,23 @@ class Faults:
 
 
 class JsonLog:
-    """One JSON object per line, flushed per line, safe across threads."""
+    """One JSON object per line, flushed per line, safe across threads. Without a stream nothing is built; callers
+    on the hot path test `enabled` before they build an entry."""
 
     def __init__(self, stream):
         self._stream = stream
+        self.enabled = stream is not None
         self._lock = threading.Lock()
         self._start = time.monotonic()
 
     def write(self, **entry):
+        if not self.enabled:
+            return
         entry = {"t": round(time.monotonic() - self._start, 6), **entry}
         line = json.dumps(entry, sort_keys=False)
         with self._lock:
-            if self._stream is not None:
-                self._stream.write(line + "\n")
-                self._stream.flush()
+            self._stream.write(line + "\n")
+            self._stream.flush()
 
 
 class Peer:
@@ -78,7 +81,7 @@ class Peer:
     is open; our own requests go out one at a time."""
 
     def __init__(self, codec=None, log=None, faults=None, memory=None):
-        self.codec = codec or wire.Codec()
+        self.codec = codec or wire.FastCodec()
         self.log = log or JsonLog(None)
         self.faults = faults or Faults()
         self.memory = memory if memory is not None else SparseMemory()
@@ -175,12 +178,13 @@ class Peer:
     # --- sending ----------------------------------------------------------------------------------------
     def send(self, message):
         data = self.codec.encode(message)
-        self.log.write(dir="out", **message.describe())
+        if self.log.enabled:
+            self.log.write(dir="out", **message.describe())
         self.send_raw(data, log=False, kind=message.kind)
 
     def send_raw(self, data, log=True, kind=None):
         """Sends bytes as they are; `kind` ("request" or "response") counts them as one message of that kind."""
-        if log:
+        if log and self.log.enabled:
             self.log.write(dir="out", kind="raw", data=bytes(data).hex())
         with self._send_lock:
             try:
@@ -309,7 +313,8 @@ class Peer:
                 if not self.closed:
                     self.log.write(event="read_error", error=f"{type(error).__name__}: {error}")
                 break
-            self.log.write(dir="in", **message.describe())
+            if self.log.enabled:
+                self.log.write(dir="in", **message.describe())
             with self._state:
                 self._incoming += 1
                 incoming = self._incoming
