@@ -179,8 +179,9 @@ def _read_bytes(read):
 
 class FastCodec:
     """The same bytes as Codec over the link's schema, without python3-avro's per-datum validation and dispatch:
-    a sync costs microseconds instead of a hundred. Errors are those python3-avro raises, except that a
-    negative union index or enum position is refused instead of counted from the end."""
+    a message costs a few microseconds each way where python3-avro takes tens. Errors are of the kinds
+    python3-avro raises, except that a negative union index or enum position (which python3-avro counts from
+    the end) and a varint longer than ten bytes are refused, as the simulator's own codec refuses them."""
 
     def encode(self, message):
         if message.kind == "request":
