@@ -55,6 +55,11 @@ def main(peer_script):
     check(memory.read(4092, 8).hex() == "0000112233440000", "write across a page boundary")
     memory.write(4094, bytes.fromhex("aabbccdd"), bytes.fromhex("ff00"))
     check(memory.read(4094, 4).hex() == "aa22cc44", "byte enables repeat over the data")
+    memory.write(4094, bytes.fromhex("55667788"), bytes.fromhex("0102"))
+    check(memory.read(4094, 4).hex() == "55667788", "byte enables that are all set")
+    block = bytes(range(256)) * 40
+    memory.write(3 * 4096 - 5, block)
+    check(memory.read(3 * 4096 - 6, len(block) + 2) == b"\0" + block + b"\0", "write over four pages")
 
     # A session: the tool listens, this test connects as the simulator, sends a write and a read, answers the
     # tool's sync with a wrong length (the tool's expectation fails), then sees the tool close after the

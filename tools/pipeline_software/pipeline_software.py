@@ -347,8 +347,8 @@ def parse_args(argv):
     p.add_argument("--listen", type=host_port, default=("127.0.0.1", 1026), metavar="HOST:PORT",
                    help="where to wait for the simulator (default 127.0.0.1:1026; port 0: any free port)")
     p.add_argument("--frames", type=int, default=3, help="frames to show before stopping the run (default 3)")
-    p.add_argument("--quantum-ns", type=int, default=10000,
-                   help="simulated nanoseconds per sync while the software waits (default 10000)")
+    p.add_argument("--quantum-ns", type=int, default=100000,
+                   help="simulated nanoseconds per sync while the software waits (default 100000)")
     p.add_argument("--task-cost-ns", type=int, default=100000,
                    help="simulated nanoseconds a task 1 or task 4 activation takes (default 100000)")
     p.add_argument("--poll-quanta", type=int, default=0,
@@ -378,7 +378,7 @@ def write_json(path, value):
 def main(argv):
     args = parse_args(argv)
     log_stream = sys.stderr if args.log == "-" else open(args.log, "w", encoding="utf-8") if args.log else None
-    peer = Peer(wire.Codec(), JsonLog(log_stream))
+    peer = Peer(wire.FastCodec(), JsonLog(log_stream))
     software = Software(peer, args.frames, args.quantum_ns, args.task_cost_ns, args.poll_quanta,
                         args.request_timeout)
     outcome = {"status": 3, "error": None}
@@ -417,6 +417,7 @@ def main(argv):
             "end_of_simulation": peer.received(wire.END_OF_SIMULATION),
             "start_of_simulation": peer.received(wire.START_OF_SIMULATION),
             "protocol_errors": list(peer.protocol_errors),
+            "wire": peer.traffic(),
             **{k: (dict(v) if isinstance(v, dict) else v) for k, v in software.stats.items()},
         })
     return outcome["status"]

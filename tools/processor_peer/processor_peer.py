@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Processor-peer stand-in: the processor side of the simulator's transport, for tests and manual runs.
 
-Run with Debian's /usr/bin/python3 (python3-avro). Exit status: 0 when every script step passed and the link
-ended cleanly, 1 when a step failed or a protocol error was seen, 2 on bad usage, 3 when --timeout ran out.
+Run with Debian's /usr/bin/python3 (python3-avro: its error types, and the codec that --schema selects). Exit
+status: 0 when every script step passed and the link ended cleanly, 1 when a step failed or a protocol error was
+seen, 2 on bad usage, 3 when --timeout ran out.
 """
 
 import argparse
@@ -27,7 +28,9 @@ def parse_args(argv):
     mode.add_argument("--connect", type=host_port, metavar="HOST:PORT", help="connect to a listening simulator")
     p.add_argument("--connect-timeout", type=float, default=10.0, help="seconds to keep retrying a connect")
     p.add_argument("--accept-timeout", type=float, default=30.0, help="seconds to wait for the simulator")
-    p.add_argument("--schema", default=None, help="schema file (default: the project's tlm_transport.avsc)")
+    p.add_argument("--schema", default=None,
+                   help="encode and decode through python3-avro with this schema file (default: the link's fixed "
+                        "records, without python3-avro)")
     p.add_argument("--script", help="request list (JSON array or one step per line)")
     p.add_argument("--script-json", help="request list given inline")
     p.add_argument("--log", help="JSON-lines log of every message (default: none; '-' for standard error)")
@@ -68,7 +71,7 @@ def main(argv):
         sys.stderr.write(f"processor_peer: {error}\n")
         return 2
 
-    peer = Peer(wire.Codec(wire.load_schema(args.schema)), log, faults)
+    peer = Peer(wire.Codec(wire.load_schema(args.schema)) if args.schema else wire.FastCodec(), log, faults)
     finished = threading.Event()
     outcome = {"status": 3}
 

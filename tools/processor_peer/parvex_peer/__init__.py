@@ -1,9 +1,10 @@
 """Processor-side stand-in for the simulator's transport peer.
 
-The package speaks the transport's wire protocol from the processor's side with Debian's python3-avro, so
-that the simulator's own codec is checked against a real Avro implementation. Modules:
+The package speaks the transport's wire protocol from the processor's side. `wire.FastCodec`, the default,
+writes and reads the link's fixed records with `struct`; `wire.Codec` goes through Debian's python3-avro for
+any schema and is the reference the test suite checks the fast codec against, byte for byte. Modules:
 
-- wire:   the message schema, encoding and decoding of back-to-back messages, the tag numbers.
+- wire:   the message schema, both codecs of back-to-back messages, the tag numbers.
 - memory: a sparse byte-addressed memory that serves the simulator's memory reads and writes.
 - peer:   the connection (server or client), the reader thread that answers the simulator at once, the
           stand-in's own requests (one outstanding at a time), fault knobs, the JSON-lines log and the

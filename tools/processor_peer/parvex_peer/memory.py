@@ -22,8 +22,22 @@ class SparseMemory:
 
     def write(self, address, data, byte_enable=b""):
         """Writes `data`; with byte enables, only the bytes whose enable byte is non-zero (repeating mask)."""
-        for i, value in enumerate(data):
-            if byte_enable and byte_enable[i % len(byte_enable)] == 0:
-                continue
-            page, offset = divmod(address + i, PAGE)
-            self._pages.setdefault(page, bytearray(PAGE))[offset] = value
+        if byte_enable and not all(byte_enable):
+            for i, value in enumerate(data):
+                if byte_enable[i % len(byte_enable)]:
+                    page, offset = divmod(address + i, PAGE)
+                    self._page(page)[offset] = value
+            return
+        source = memoryview(data)
+        done = 0
+        while done < len(source):
+            page, offset = divmod(address + done, PAGE)
+            n = min(len(source) - done, PAGE - offset)
+            self._page(page)[offset:offset + n] = source[done:done + n]
+            done += n
+
+    def _page(self, page):
+        data = self._pages.get(page)
+        if data is None:
+            data = self._pages[page] = bytearray(PAGE)
+        return data

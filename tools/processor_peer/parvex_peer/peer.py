@@ -57,20 +57,23 @@ class Faults:
 
 
 class JsonLog:
-    """One JSON object per line, flushed per line, safe across threads."""
+    """One JSON object per line, flushed per line, safe across threads. Without a stream nothing is built; callers
+    on the hot path test `enabled` before they build an entry."""
 
     def __init__(self, stream):
         self._stream = stream
+        self.enabled = stream is not None
         self._lock = threading.Lock()
         self._start = time.monotonic()
 
     def write(self, **entry):
+        if not self.enabled:
+            return
         entry = {"t": round(time.monotonic() - self._start, 6), **entry}
         line = json.dumps(entry, sort_keys=False)
         with self._lock:
-            if self._stream is not None:
-                self._stream.write(line + "\n")
-                self._stream.flush()
+            self._stream.write(line + "\n")
+            self._stream.flush()
 
 
 class Peer:
@@ -78,7 +81,7 @@ class Peer:
     is open; our own requests go out one at a time."""
 
     def __init__(self, codec=None, log=None, faults=None, memory=None):
-        self.codec = codec or wire.Codec()
+        self.codec = codec or wire.FastCodec()
         self.log = log or JsonLog(None)
         self.faults = faults or Faults()
         self.memory = memory if memory is not None else SparseMemory()
@@ -97,6 +100,9 @@ class Peer:
         self._timers = []
         self.protocol_errors = []
         self._handlers = {wire.BUS_ACCESS: self._serve_bus_access}
+        # Messages and their bytes on the wire by kind: {"request": [count, bytes], "response": [count, bytes]}.
+        self._sent = {"request": [0, 0], "response": [0, 0]}
+        self._read = {"request": [0, 0], "response": [0, 0]}
 
     # --- connection -------------------------------------------------------------------------------------
     def listen(self, host, port):
@@ -172,17 +178,32 @@ class Peer:
     # --- sending ----------------------------------------------------------------------------------------
     def send(self, message):
         data = self.codec.encode(message)
-        self.log.write(dir="out", **message.describe())
-        self.send_raw(data, log=False)
+        if self.log.enabled:
+            self.log.write(dir="out", **message.describe())
+        self.send_raw(data, log=False, kind=message.kind)
 
-    def send_raw(self, data, log=True):
-        if log:
+    def send_raw(self, data, log=True, kind=None):
+        """Sends bytes as they are; `kind` ("request" or "response") counts them as one message of that kind."""
+        if log and self.log.enabled:
             self.log.write(dir="out", kind="raw", data=bytes(data).hex())
         with self._send_lock:
             try:
                 self.sock.sendall(data)
             except OSError as error:
                 self.log.write(event="send_failed", error=str(error))
+                return
+            if kind is not None:
+                counts = self._sent[kind]
+                counts[0] += 1
+                counts[1] += len(data)
+
+    def traffic(self):
+        """Messages and bytes so far: {"sent" and "received": {"request" and "response": [count, bytes]}}."""
+        with self._send_lock:
+            sent = {kind: list(counts) for kind, counts in self._sent.items()}
+        with self._state:
+            received = {kind: list(counts) for kind, counts in self._read.items()}
+        return {"sent": sent, "received": received}
 
     # --- our own requests ---------------------------------------------------------------------------------
     def request(self, req, timeout=10.0, wait=True):
@@ -286,17 +307,22 @@ class Peer:
                     if not self.closed:
                         self.log.write(event="closed", by="simulator")
                     break
+                start = reader.consumed
                 message = self.codec.decode_from(reader)
             except Exception as error:  # a broken stream ends the link whatever the cause
                 if not self.closed:
                     self.log.write(event="read_error", error=f"{type(error).__name__}: {error}")
                 break
-            self.log.write(dir="in", **message.describe())
+            if self.log.enabled:
+                self.log.write(dir="in", **message.describe())
             with self._state:
                 self._incoming += 1
                 incoming = self._incoming
                 if message.kind == "request":
                     self._received[message.tag] = self._received.get(message.tag, 0) + 1
+                counts = self._read[message.kind]
+                counts[0] += 1
+                counts[1] += reader.consumed - start
                 self._state.notify_all()
             if message.kind == "response":
                 if not self._awaiting_answer:
