@@ -224,7 +224,10 @@ void stream_handler::stream_reader() {
             read_failed = m_running;
             std::string reason;
             auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_in.rdbuf());
-            if (socket && socket->error() && socket->error() != boost::asio::error::eof) {
+            // A connection that could never be made was reported where the connect failed; a second report
+            // would only name the closed descriptor.
+            if (socket && socket->is_open() && socket->error() &&
+                socket->error() != boost::asio::error::eof) {
                 reason = "the connection failed: " + socket->error().message();
             }
             halt(m_running ? reason : std::string());
