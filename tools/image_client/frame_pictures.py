@@ -125,9 +125,9 @@ def main(argv):
     if pictures:
         overview(pictures, frames).save(os.path.join(args.out, "overview.png"))
 
-    counts = sorted({f["count"] for f in frames})
-    print(f"Frames: {len(frames)} reached the image client"
-          + (f" ({', '.join(map(str, counts))} line records each)" if frames else ""))
+    counts = [f["count"] for f in frames]
+    each = f"{counts[0]} line records each" if len(set(counts)) == 1 else f"{min(counts)} to {max(counts)} line records"
+    print(f"Frames: {len(frames)} reached the image client" + (f" ({each})" if frames else ""))
     if frames:
         print("Frame rates (frames/second): " + " ".join(rate(f["duration"]) for f in frames[:OVERVIEW_FRAMES])
               + (" ..." if len(frames) > OVERVIEW_FRAMES else ""))
