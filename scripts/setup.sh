@@ -115,12 +115,13 @@ run_platform() {
     echo "Simulator: exit status $sim_status (console output: $work/simulator.log)"
     exit "$sim_status"
   fi
-  # -B: no bytecode caches in the sources.
-  "$python" -B "$root/tools/pipeline_software/pipeline_software.py" --frames "$frames" \
+  # -B: no bytecode caches in the sources. A frame takes about a second; the bound leaves ample room.
+  local bound=$((120 + 10 * frames))
+  "$python" -B "$root/tools/pipeline_software/pipeline_software.py" --frames "$frames" --timeout "$bound" \
     --ready-file "$work/software.ready" --report "$work/software_report.json" \
     --filtered-images "$work/filtered_images.raw" >"$work/software.log" 2>&1 &
   software=$!
-  "$python" -B "$root/tools/image_client/image_client.py" --images "$frames" \
+  "$python" -B "$root/tools/image_client/image_client.py" --images "$frames" --timeout "$bound" \
     --ready-file "$work/image_client.ready" --report "$work/image_client_report.json" \
     --sent-images "$work/sent_images.raw" >"$work/image_client.log" 2>&1 &
   client=$!
