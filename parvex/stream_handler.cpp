@@ -78,6 +78,8 @@ void stream_handler::queue_outgoing(tlm_transport&& message) {
     m_outgoing_cv.notify_one();
 }
 
+// A connection that could never be made was reported where the connect failed: a send or receive on it ends
+// the link without a second report, which would only name the closed descriptor.
 bool stream_handler::write_message(const tlm_transport& message) {
     try {
         marshal(message);
@@ -88,6 +90,10 @@ bool stream_handler::write_message(const tlm_transport& message) {
     if (!m_out) {
         std::string detail = "the connection failed";
         if (auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_out.rdbuf())) {
+            if (!socket->is_open()) {
+                halt(std::string());
+                return false;
+            }
             detail = socket->error().message();
         }
         halt("could not send a message: " + detail);
@@ -224,7 +230,8 @@ void stream_handler::stream_reader() {
             read_failed = m_running;
             std::string reason;
             auto* socket = dynamic_cast<stream_provider::socket_streambuf*>(m_in.rdbuf());
-            if (socket && socket->error() && socket->error() != boost::asio::error::eof) {
+            if (socket && socket->is_open() && socket->error() &&
+                socket->error() != boost::asio::error::eof) {
                 reason = "the connection failed: " + socket->error().message();
             }
             halt(m_running ? reason : std::string());

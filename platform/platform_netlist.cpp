@@ -24,17 +24,17 @@ fifo_if* new_storage() {
 
 }  // namespace
 
-platform_netlist::platform_netlist()
+platform_netlist::platform_netlist(const platform_services& ports)
     : engine("monitor_engine"),
       soc_ddr("soc_ddr"),
-      zynq_ultrascale_apu0("zynq_ultrascale_apu0", processor_id, "127.0.0.1", "1026", false, false),
+      zynq_ultrascale_apu0("zynq_ultrascale_apu0", processor_id, "127.0.0.1", ports.processor, false, false),
       zynq_ultrascale_interconnect0("zynq_ultrascale_interconnect0", 11, clock_period, SC_NS, bus_width, 1, 1,
                                     1, &zynq_ultrascale_interconnect0_container, false),
       processor_fifo_adapter1("processor_fifo_adapter1"),
       register_adapter0("register_adapter0", clock_period, SC_NS),
       msa_fifo_write1("msa_fifo_write1", new_storage(), 27, false),
       processor_fifo2("processor_fifo2", new_storage(), 23, false),
-      reception("reception0", clock_period, SC_NS, 6, 6, false),
+      reception("reception0", clock_period, SC_NS, 6, 6, false, ports.images.c_str()),
       msa_fifo_write3("msa_fifo_write3", new_storage(), 13, false),
       msa_fifo_read3("msa_fifo_read3", new_storage(), 26, false),
       msa_fifo_write2("msa_fifo_write2", new_storage(), 21, false),
@@ -46,7 +46,7 @@ platform_netlist::platform_netlist()
       register_file0("register_file0"),
       axi4_interconnect0("axi4_interconnect0", 17, clock_period, SC_NS, bus_width, 1, 1, 1,
                          &axi4_interconnect0_container, false),
-      display("display0", clock_period, SC_NS, 2, 2, false),
+      display("display0", clock_period, SC_NS, 2, 2, false, ports.results.c_str()),
       msa_fifo_read0("msa_fifo_read0", new_storage(), 14, false),
       msa_fifo_read1("msa_fifo_read1", new_storage(), 25, false),
       msa_fifo_write0("msa_fifo_write0", new_storage(), 20, false),

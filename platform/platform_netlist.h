@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <systemc>
 
 #include "cpp/axi4_interconnect.h"
@@ -20,6 +21,14 @@
 #include "platform/filtering0.h"
 #include "platform/reception0.h"
 
+// The loopback ports at which the platform reaches the processor and the image client's two services. The
+// simulator always takes these; tests that build the platform in-process choose free ones.
+struct platform_services {
+    std::string processor = "1026";
+    std::string images = "5015";
+    std::string results = "5016";
+};
+
 // The whole platform: its 26 modules, the 15 boolean signals between them, and every binding and monitoring
 // attachment, made by the constructor. Members are declared in creation order, so that they are destroyed in
 // reverse: the signals first, then the modules from msa_fifo_read2 back to the monitor engine, which unloads
@@ -31,7 +40,7 @@
 // The eleven FIFO storages are created here and never freed: the FIFO modules use but do not own them.
 class platform_netlist {
 public:
-    platform_netlist();
+    explicit platform_netlist(const platform_services& ports = platform_services());
     platform_netlist(const platform_netlist&) = delete;
     platform_netlist& operator=(const platform_netlist&) = delete;
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds the simulator and runs it or its tests.
-#   scripts/setup.sh run    install what is missing, build, run the simulator on config/ with the stand-ins of
-#                           the processor (the image pipeline's embedded software) and of the image client
+#   scripts/setup.sh run    install what is missing, build what a run needs, run the simulator on a copy of
+#                           config/ in the work directory with the stand-ins of the processor (the image
+#                           pipeline's embedded software) and of the image client
 #   scripts/setup.sh test   install what is missing, build, run every test
 #   scripts/setup.sh build  install what is missing, build
+# OMBRIX_BUILD_DIR: the build directory (default build/); OMBRIX_RUN_DIR: the work directory of a run (default
+# run/ in the build directory).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${OMBRIX_BUILD_DIR:-$root/build}"
+work="${OMBRIX_RUN_DIR:-$build/run}"
 jobs=$(nproc)
+# Debian's Python modules (python3-avro, numpy, scipy, PIL) belong to the system Python.
+python=/usr/bin/python3
 
 packages=(
   build-essential cmake pkg-config
@@ -16,7 +22,7 @@ packages=(
   libboost-system-dev libboost-thread-dev libboost-chrono-dev libboost-date-time-dev
   libelf-dev nlohmann-json3-dev
   googletest libgtest-dev
-  python3 python3-avro python3-numpy python3-scipy
+  python3 python3-avro python3-numpy python3-scipy python3-pil
   binutils
 )
 
@@ -33,9 +39,68 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+phase() {
+  echo "==> $*"
+}
+
+# build [TARGET...]: builds the targets (default: all). A build directory configured before is kept as it is:
+# cmake --build configures it again whenever a CMakeLists.txt has changed.
 build() {
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j"$jobs"
+  [ -e "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$build" -j"$jobs" "${targets[@]}"
+}
+
+# What a run needs: the simulator and the monitoring plug-ins (the stand-ins are Python: nothing to build).
+run_targets=(platform_simulator ombrix_recording_plugin ombrix_recording_plugin_create_only
+  ombrix_recording_plugin_no_fifo_get ombrix_recording_plugin_empty)
+
+# The simulator runs in $work/config, a copy of config/, so that the sources stay as they are. A stop file
+# left there by an earlier run would end the run as soon as it starts: it is removed only when asked.
+check_stop_file() {
+  local stop="$work/config/sc_stop"
+  [ -e "$stop" ] || return 0
+  if [ "${OMBRIX_REMOVE_STOP_FILE:-0}" = "1" ]; then
+    echo "Removing the stop file left from an earlier run: $stop"
+    rm -f "$stop"
+    return 0
+  fi
+  echo "A stop file is left from an earlier run: $stop" >&2
+  echo "It would end this run as soon as it starts. Remove it, or run again with OMBRIX_REMOVE_STOP_FILE=1." >&2
+  exit 1
+}
+
+prepare_work_dir() {
+  mkdir -p "$work/config"
+  rm -rf "$work/pictures"
+  rm -f "$work"/{simulator.log,software.log,image_client.log,software_report.json,image_client_report.json} \
+    "$work"/{sent_images.raw,filtered_images.raw,software.ready,image_client.ready}
+  cp -R "$root/config/." "$work/config/"
+  # What a run by hand in config/ may have left there is no configuration.
+  rm -f "$work/config"/{sc_stop,log.txt,end_of_simulation,monitoring.log,debug_ready,image_client_report.json}
+  # The monitoring record's plug-in path is relative to config/.
+  "$python" - "$root/config" "$work/config/monitoring.json" <<'PYTHON'
+import json, os, sys
+config, path = sys.argv[1:]
+with open(path) as f:
+    record = json.load(f)
+plugin = record.get("plugin_path", "")
+if plugin and not os.path.isabs(plugin):
+    record["plugin_path"] = os.path.normpath(os.path.join(config, plugin))
+    with open(path, "w") as f:
+        json.dump(record, f, indent=2)
+        f.write("\n")
+PYTHON
+}
+
+# Runs the simulator in the work directory, its console output also saved there; sets sim_status.
+run_simulator() {
+  echo "Running the simulator in $work/config (console output saved in $work/simulator.log)"
+  set +e
+  (cd "$work/config" && "$build/platform/platform_simulator") 2>&1 | tee "$work/simulator.log"
+  sim_status=${PIPESTATUS[0]}
+  set -e
 }
 
 # The stand-ins listen on the loopback ports the platform connects to (1026 for the processor, 5015 and 5016 for
@@ -44,48 +109,102 @@ build() {
 # a processor simulator and an image client of your own.
 run_platform() {
   local frames="${OMBRIX_FRAMES:-5}"
-  local python=/usr/bin/python3
+  prepare_work_dir
   if [ "${OMBRIX_STANDINS:-1}" = "0" ]; then
-    cd "$root/config"
-    exec "$build/platform/platform_simulator"
+    run_simulator
+    echo "Simulator: exit status $sim_status (console output: $work/simulator.log)"
+    exit "$sim_status"
   fi
-  local out="$build/run"
-  mkdir -p "$out"
-  rm -f "$out/software.ready" "$out/image_client.ready"
-  "$python" "$root/tools/pipeline_software/pipeline_software.py" --frames "$frames" \
-    --ready-file "$out/software.ready" --report "$out/software_report.json" >"$out/software.log" 2>&1 &
-  local software=$!
-  "$python" "$root/tools/image_client/image_client.py" --images "$frames" \
-    --ready-file "$out/image_client.ready" --report "$out/image_client_report.json" >"$out/image_client.log" 2>&1 &
-  local client=$!
-  trap 'kill '"$software $client"' 2>/dev/null || true' EXIT
-  wait_ready "$out/software.ready" "$software" "$out/software.log"
-  wait_ready "$out/image_client.ready" "$client" "$out/image_client.log"
+  # -B: no bytecode caches in the sources. A frame takes about a second; the bound leaves ample room.
+  local bound=$((120 + 10 * frames))
+  "$python" -B "$root/tools/pipeline_software/pipeline_software.py" --frames "$frames" --timeout "$bound" \
+    --ready-file "$work/software.ready" --report "$work/software_report.json" \
+    --filtered-images "$work/filtered_images.raw" >"$work/software.log" 2>&1 &
+  software=$!
+  "$python" -B "$root/tools/image_client/image_client.py" --images "$frames" --timeout "$bound" \
+    --ready-file "$work/image_client.ready" --report "$work/image_client_report.json" \
+    --sent-images "$work/sent_images.raw" >"$work/image_client.log" 2>&1 &
+  client=$!
+  trap stop_standins EXIT
+  wait_ready "$work/software.ready" "$software" "$work/software.log" "pipeline software stand-in"
+  wait_ready "$work/image_client.ready" "$client" "$work/image_client.log" "image client stand-in"
 
-  local status=0 software_status=0 client_status=0
-  (cd "$root/config" && "$build/platform/platform_simulator") || status=$?
-  wait "$software" || software_status=$?
-  wait "$client" || client_status=$?
+  run_simulator
+  # The simulator closed both links as it ended; a stand-in still there waits for a connection that never
+  # came (the simulator ended before it connected).
+  end_standin "$software"
+  local software_status=$ended_status
+  end_standin "$client"
+  local client_status=$ended_status
   trap - EXIT
-  echo "Pipeline software stand-in: exit status $software_status ($out/software.log, $out/software_report.json)"
-  echo "Image client stand-in: exit status $client_status (line blocks and durations: $out/image_client_report.json)"
-  [ "$status" -eq 0 ] || exit "$status"
-  [ "$software_status" -eq 0 ] && [ "$client_status" -eq 0 ]
+
+  echo
+  echo "Simulator: exit status $sim_status (console output: $work/simulator.log)"
+  echo "Pipeline software stand-in: $(describe "$software_status") ($work/software.log, $work/software_report.json)"
+  echo "Image client stand-in: $(describe "$client_status") ($work/image_client.log, $work/image_client_report.json)"
+  if [ -e "$work/config/sc_stop" ]; then
+    echo "The run was ended by the stop file $work/config/sc_stop; the next run refuses to start while it is" \
+      "there (remove it, or set OMBRIX_REMOVE_STOP_FILE=1)."
+  fi
+  if [ "$sim_status" -ne 0 ]; then
+    echo "The simulator failed with exit status $sim_status: see $work/simulator.log" >&2
+  elif [ "$software_status" != 0 ]; then
+    echo "The pipeline software stand-in failed: $(tail -n 1 "$work/software.log")" >&2
+  elif [ "$client_status" != 0 ]; then
+    echo "The image client stand-in failed: $(tail -n 1 "$work/image_client.log")" >&2
+  fi
+  if [ -s "$work/image_client_report.json" ]; then
+    "$python" -B "$root/tools/image_client/frame_pictures.py" --report "$work/image_client_report.json" \
+      --images "$work/sent_images.raw" --filtered "$work/filtered_images.raw" --out "$work/pictures" || true
+  fi
+  echo "Logs: $work/simulator.log, $work/software.log, $work/image_client.log"
+  [ "$sim_status" -eq 0 ] || exit "$sim_status"
+  [ "$software_status" = 0 ] && [ "$client_status" = 0 ]
 }
 
-# wait_ready FILE PID LOG: waits until the stand-in PID has written FILE (it listens then).
+# wait_ready FILE PID LOG NAME: waits until the stand-in PID has written FILE (it listens then).
 wait_ready() {
   for _ in $(seq 300); do
     [ -e "$1" ] && return 0
     if ! kill -0 "$2" 2>/dev/null; then
-      echo "stand-in did not start:" >&2
+      echo "The $4 did not start:" >&2
       cat "$3" >&2
       exit 1
     fi
     sleep 0.1
   done
-  echo "stand-in not ready after 30 s (see $3)" >&2
+  echo "The $4 was not listening after 30 s (see $3)" >&2
   exit 1
+}
+
+# end_standin PID: sets ended_status to the stand-in's exit status once it has ended, or to "stopped" when it
+# was still running 10 s after the simulator ended and was stopped.
+end_standin() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    ended_status=stopped
+    return 0
+  fi
+  ended_status=0
+  wait "$1" || ended_status=$?
+}
+
+describe() {
+  if [ "$1" = stopped ]; then
+    echo "still waiting 10 s after the simulator ended, stopped"
+  else
+    echo "exit status $1"
+  fi
+}
+
+# Stops the stand-ins this script started when it ends before they do.
+stop_standins() {
+  kill "$software" "$client" 2>/dev/null || true
 }
 
 # sanitized KIND "TARGETS" CTEST-ARGS...: builds TARGETS with the sanitizers KIND (as -fsanitize takes them) in
@@ -118,19 +237,25 @@ case "${1:-}" in
     build
     ;;
   run)
+    check_stop_file
     install_missing
-    build
+    build "${run_targets[@]}"
     run_platform
     ;;
   test)
     install_missing
+    phase "Building every target in $build"
     build
+    phase "Running the test suite"
     (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600)
     # Every test once more under AddressSanitizer with UndefinedBehaviorSanitizer, and the threaded
     # transport, the processor co-simulation and the process-wide stop under ThreadSanitizer.
+    phase "AddressSanitizer and UndefinedBehaviorSanitizer build and run of every test in $build-address-undefined"
     sanitized address,undefined all
+    phase "ThreadSanitizer build and run of the transport, processor and stop tests in $build-thread"
     sanitized thread "transport_tests apu_tests global_stop_test" -L "transport|apu|concurrency"
     # The fuzz corpus once more, through the libFuzzer build under AddressSanitizer and UBSan.
+    phase "Replay of the fuzz corpus through the libFuzzer build in $build-fuzz"
     fuzz_replay
     ;;
   *)

@@ -187,6 +187,10 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     ASSERT_TRUE(r.exited) << (r.timed_out ? "timed out\n" : "") << out << r.err;
     EXPECT_EQ(r.exit_status, c.exit_status) << out << r.err;
     EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    // A connect that failed is reported once, where it failed.
+    if (c.script == nullptr) {
+        EXPECT_EQ(out.find("ERROR: transport to QEMU stopped"), std::string::npos) << out;
+    }
     const size_t started = out.find("Starting simulation.\n");
     const size_t ended = out.find("\nSimulation has ended @");
     EXPECT_NE(started, std::string::npos) << out;

@@ -105,8 +105,10 @@ def test_images_and_frames(tool):
         check(report["images"]["images_sent"] == 3 and report["images"]["bytes_sent"] == 3 * SIZE,
               f"{name}: images sent {report['images']}")
         frames = report["results"]["frames"]
-        check(frames == [{"count": 0, "lines": [], "duration": 0.002},
-                         {"count": 3, "lines": [r.hex() for r in records], "duration": 0.0125}],
+        # Each record decoded as four little-endian signed 32-bit numbers.
+        points = [[int.from_bytes(r[i:i + 4], "little", signed=True) for i in range(0, 16, 4)] for r in records]
+        check(frames == [{"count": 0, "lines": [], "points": [], "duration": 0.002},
+                         {"count": 3, "lines": [r.hex() for r in records], "points": points, "duration": 0.0125}],
               f"{name}: frames {frames}")
         check(report["results"]["incomplete_bytes"] == 0 and not report["results"]["closed_early"],
               f"{name}: results {report['results']}")
@@ -136,7 +138,10 @@ def test_image_files(tool):
             f.write(b"\0" * (SIZE + 1))
         r = subprocess.run([sys.executable, tool, "--image", wrong, "--report", os.path.join(d, "r.json")],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
-        check(r.returncode != 0 and "76801 bytes" in r.stderr, f"wrong-sized file refused: {r.stderr!r}")
+        check(r.returncode == 2 and "76801 bytes" in r.stderr, f"wrong-sized file refused: {r.returncode} {r.stderr!r}")
+        r = subprocess.run([sys.executable, tool, "--image", os.path.join(d, "missing.raw"), "--report",
+                            os.path.join(d, "r.json")], capture_output=True, text=True, timeout=60)
+        check(r.returncode == 2 and "cannot read" in r.stderr, f"missing file refused: {r.returncode} {r.stderr!r}")
 
 
 def test_short_image(tool):
@@ -229,10 +234,58 @@ def test_both_absent(tool):
     check(status == 0 and t.ports == {"image_port": None, "results_port": None}, "nothing listens, ends at once")
 
 
+def test_bounded_waits(tool):
+    """A simulator that never connects is given up after --accept-timeout (by default too), with status 3."""
+    t = Tool(tool, "--accept-timeout", "0.5", "--absent", "images")
+    status, report, err = t.finish()
+    check(status == 3 and "did not connect" in err, f"no simulator: status {status}, {err!r}")
+    check(report["results"]["error"] == "accept: no connection within 0.5 s", f"report {report['results']}")
+    r = subprocess.run([sys.executable, tool, "--help"], capture_output=True, text=True, timeout=60)
+    check("default 60;" in r.stdout and "default 600;" in r.stdout, "the waits are not bounded by default")
+
+
+def test_detach(tool):
+    """--detach returns once both ports listen; the stand-in then serves on in the background."""
+    with tempfile.TemporaryDirectory() as d:
+        ready = os.path.join(d, "ready.json")
+        report_path = os.path.join(d, "report.json")
+        # The stand-in left in the background keeps what it inherited: its output goes to a file, not to a pipe
+        # that the test would read until the stand-in ends.
+        with open(os.path.join(d, "out.txt"), "w") as out:
+            r = subprocess.run([sys.executable, tool, "--detach", "--image-port", "0", "--results-port", "0",
+                                "--images", "1", "--report", report_path, "--ready-file", ready, "--timeout", "60"],
+                               stdout=out, stderr=out, timeout=60)
+        check(r.returncode == 0, f"detach: status {r.returncode}")
+        with open(ready) as f:
+            ports = json.load(f)
+        images = socket.create_connection(("127.0.0.1", ports["image_port"]), timeout=30)
+        results = socket.create_connection(("127.0.0.1", ports["results_port"]), timeout=30)
+        check(read_exactly(images, SIZE) == generated(0, 1)[0], "detach: the image")
+        results.sendall(frame([], 0.5))
+        results.close()
+        images.close()
+        # The detached stand-in is no child of the test: its report's appearance is the one sign of its end.
+        deadline = time.monotonic() + 30
+        while not os.path.exists(report_path) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(report_path) as f:
+            check(len(json.load(f)["results"]["frames"]) == 1, "detach: the frame in the report")
+
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen(1)
+        r = subprocess.run([sys.executable, tool, "--detach", "--image-port", str(taken.getsockname()[1]),
+                            "--results-port", "0", "--report", report_path], capture_output=True, text=True,
+                           timeout=60)
+        taken.close()
+        check(r.returncode == 2 and "cannot listen on 127.0.0.1:" in r.stderr,
+              f"detach on a taken port: {r.returncode} {r.stderr!r}")
+
+
 def main():
     tool = sys.argv[1]
     for test in (test_images_and_frames, test_image_files, test_short_image, test_results_closed_early,
-                 test_lock_step, test_incomplete_frame, test_both_absent):
+                 test_lock_step, test_incomplete_frame, test_both_absent, test_bounded_waits, test_detach):
         test(tool)
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -1,7 +1,7 @@
 // The platform's wiring after elaboration, against the netlist's tables: interrupt lines, FIFO windows,
 // module FIFO ports, register and device paths, the reset fan-out. Built on the shipped configuration, with
-// neither the processor peer nor the image client running: the platform still builds and elaborates, and its
-// run ends at once.
+// the processor and the image client sought at loopback ports nobody listens on: the platform still builds
+// and elaborates, and its run ends at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "cpp/sc_constants.h"
 #include "cpp/systemc_terminators.h"
 #include "platform/platform_netlist.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,6 +22,14 @@ namespace {
 const sc_core::sc_interface* bound(sc_core::sc_port_base& port) { return port.get_interface(); }
 const sc_core::sc_interface* exported(sc_core::sc_export_base& e) { return e.get_interface(); }
 const sc_core::sc_interface* channel(sc_core::sc_signal<bool>& s) { return &s; }
+
+platform_services ports_nobody_listens_on() {
+    platform_services ports;
+    ports.processor = test_support::unused_loopback_service();
+    ports.images = test_support::unused_loopback_service();
+    ports.results = test_support::unused_loopback_service();
+    return ports;
+}
 
 // Runs the test from a copy of the shipped configuration, where the platform reads its records.
 class NetlistTest : public testing::Test {
@@ -36,7 +45,7 @@ protected:
 };
 
 TEST_F(NetlistTest, WiringAfterElaboration) {
-    platform_netlist p;
+    platform_netlist p(ports_nobody_listens_on());
     sc_core::sc_start(sc_core::SC_ZERO_TIME);
 
     // Interrupt line k of pic0 and FIFO window k of the adapter belong to one FIFO side.
@@ -174,7 +183,7 @@ TEST_F(NetlistTest, WiringAfterElaboration) {
 // The kernel lists top-level objects in creation order: the 26 modules in the order of the netlist's table,
 // each FIFO module right after its storage, then the 15 signals. Destruction runs the other way.
 TEST_F(NetlistTest, CreationOrder) {
-    platform_netlist p;
+    platform_netlist p(ports_nobody_listens_on());
     const char* const modules[] = {
         "monitor_engine",
         "soc_ddr",

@@ -31,15 +31,20 @@ import time
 import numpy
 import scipy.ndimage
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import fixed_ports  # noqa: E402
+
 WIDTH, HEIGHT = 320, 240
 LINE_ROWS = range(5, 120, 10)
 SEED = 7
 TIMEOUT = 120
 
 
-def expected_blocks(frames):
+def expected(frames):
+    """The line records of each frame (hex strings of 16 bytes) and its filtered image (160 x 120 bytes)."""
     generator = random.Random(SEED)
     blocks = []
+    filtered_images = []
     for _ in range(frames):
         image = numpy.frombuffer(generator.randbytes(WIDTH * HEIGHT), dtype=numpy.uint8).reshape(HEIGHT, WIDTH)
         small = image.astype(numpy.int64).reshape(120, 2, 160, 2).sum(axis=(1, 3)) // 4
@@ -48,7 +53,8 @@ def expected_blocks(frames):
         records = b"".join(struct.pack("<iiii", int(numpy.argmax(filtered[y])), y, int(numpy.argmin(filtered[y])), y)
                            for y in LINE_ROWS)
         blocks.append([records[i:i + 16].hex() for i in range(0, len(records), 16)])
-    return blocks
+        filtered_images.append(filtered.astype(numpy.uint8).tobytes())
+    return blocks, filtered_images
 
 
 class Failures:
@@ -122,6 +128,7 @@ def main(argv):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     f = Failures()
 
+    fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="pipeline_run_")
     try:
         run_dir = os.path.join(work, "config")
@@ -136,8 +143,9 @@ def main(argv):
 
         software_report = os.path.join(work, "software.json")
         client_report = os.path.join(work, "client.json")
+        filtered_path = os.path.join(work, "filtered.raw")
         software = start([sys.executable, args.software, "--frames", str(args.frames), "--report",
-                          software_report, "--timeout", str(TIMEOUT)], work)
+                          software_report, "--timeout", str(TIMEOUT), "--filtered-images", filtered_path], work)
         client = start([sys.executable, args.image_client, "--images", str(images), "--seed", str(SEED),
                         "--report", client_report, "--timeout", str(TIMEOUT), *client_options], work)
         try:
@@ -172,10 +180,12 @@ def main(argv):
         frames = results["frames"]
         f.check(len(frames) == images, f"{len(frames)} frames reached the image client")
         f.check(not results["incomplete_bytes"] and not results["error"], f"results stream: {results}")
-        expected = expected_blocks(len(frames))
+        blocks, filtered_images = expected(args.frames)
         for i, frame in enumerate(frames):
             f.check(frame["count"] == len(LINE_ROWS), f"frame {i}: {frame['count']} line records")
-            f.check(frame["lines"] == expected[i], f"frame {i}: line records differ")
+            f.check(frame["lines"] == blocks[i], f"frame {i}: line records differ")
+            f.check(frame["points"] == [list(struct.unpack("<iiii", bytes.fromhex(line))) for line in frame["lines"]],
+                    f"frame {i}: decoded points {frame['points']}")
             f.check(frame["duration"] > 0, f"frame {i}: duration {frame['duration']}")
         rates = re.findall(r"(\d+\.\d{6}) frames/second\n", out)
         f.check(rates == ["%f" % (1.0 / frame["duration"]) for frame in frames],
@@ -189,6 +199,10 @@ def main(argv):
         f.check(report["irq_messages"] > 0 and report["interrupts_served"] > 0,
                 f"interrupts: {report['irq_messages']} messages, {report['interrupts_served']} served")
         f.check(report["end_of_simulation"] == 1, "no end-of-simulation request reached the software")
+        with open(filtered_path, "rb") as file:
+            kept = file.read()
+        f.check(kept == b"".join(filtered_images[:len(report["blocks"])]),
+                f"the filtered images kept ({len(kept)} bytes) are not those behind the {len(report['blocks'])} blocks")
 
         if args.plugin:
             with open(os.path.join(run_dir, "monitoring.log")) as file:

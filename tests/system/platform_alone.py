@@ -12,8 +12,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import fixed_ports  # noqa: E402
+
 
 def main(simulator, config):
+    fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="platform_alone_")
     failures = []
     try:
@@ -25,6 +29,8 @@ def main(simulator, config):
         expectations = [
             (sim.returncode == 1, f"exit status {sim.returncode}"),
             ("ERROR: HW simulation could not connect to QEMU (127.0.0.1:1026): " in out, "the processor link"),
+            (len([line for line in out.splitlines() if line.startswith("ERROR")]) == 1,
+             "the failed connect is the one error line"),
             ("reception0 is unable to connect to server!\n" in out, "reception0's connection message"),
             ("display0 is unable to connect to server!\n" in out, "display0's connection message"),
             (out.count("spi1 will be connected with a termination connector\n") == 1, "spi1 warning"),

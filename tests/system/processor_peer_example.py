@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import fixed_ports  # noqa: E402
+
 TIMEOUT = 60
 PORT = 1026  # the platform always reaches the processor there
 
@@ -39,6 +42,7 @@ def main(simulator, config, peer, example):
         if not condition:
             failures.append(message)
 
+    fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="processor_peer_example_")
     try:
         run_dir = os.path.join(work, "config")

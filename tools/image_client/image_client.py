@@ -7,7 +7,10 @@ then keeps the connection open until the simulator closes it at the end of its r
 closed image connection for a failed image client). On the results port (default 5016) it reads, per frame, a
 32-bit little-endian line count n, n line records of 16 bytes and an 8-byte little-endian IEEE 754 double (the
 frame's duration in seconds), until the simulator closes the connection, and writes what it read to a JSON
-report. With --lock-step it sends image k + 1 only once it has read the results of frame k.
+report: per frame the line count, each line record as hex bytes ("lines") and decoded as the embedded software
+lays it out, four little-endian signed 32-bit numbers: x and y of the row's first brightest point, x and y of
+its first darkest point ("points"), and the duration. With --lock-step it sends image k + 1 only once it has
+read the results of frame k.
 
 Images come from --image files (each exactly width x height bytes), or are generated: with
 g = random.Random(seed), image i (from 0) is the result of the (i + 1)-th call g.randbytes(width * height).
@@ -20,8 +23,10 @@ Modes for the simulator's failure paths:
   --close-results-after K   close the results connection after K complete frames (0: right after accepting)
 
 With --ready-file the chosen ports are written there as JSON ({"image_port": .., "results_port": ..}, null
-for an absent port) once both ports listen; port 0 lets the system choose.
-Exit status: 0 when done, 2 on bad arguments or image files, 3 when --timeout ran out (the report is written).
+for an absent port) once both ports listen; port 0 lets the system choose. With --detach the command returns
+once both ports listen and the stand-in goes on in the background.
+Exit status: 0 when done, 2 on bad arguments or image files or a port it cannot listen on, 3 when --timeout ran
+out or the simulator did not connect within --accept-timeout (the report is written).
 """
 import argparse
 import json
@@ -32,6 +37,10 @@ import struct
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import detach  # noqa: E402
 
 RECORD_SIZE = 16
 
@@ -45,7 +54,8 @@ def parse_arguments(argv):
     p.add_argument("--height", type=int, default=240)
     p.add_argument("--image", action="append", default=[], metavar="FILE",
                    help="send this file as one image (repeatable; replaces the generated images)")
-    p.add_argument("--images", type=int, default=1, metavar="N", help="number of generated images (default 1)")
+    p.add_argument("--images", type=int, default=3, metavar="N",
+                   help="number of generated images (default 3, the frames the software stand-in shows)")
     p.add_argument("--seed", type=int, default=0, help="seed of the generated images (default 0)")
     p.add_argument("--irregular", action="store_true",
                    help="send the image stream in pieces of irregular sizes that ignore image boundaries")
@@ -56,9 +66,15 @@ def parse_arguments(argv):
     p.add_argument("--close-results-after", type=int, default=None, metavar="K")
     p.add_argument("--absent", action="append", choices=("images", "results"), default=[])
     p.add_argument("--report", default="image_client_report.json", metavar="FILE")
+    p.add_argument("--sent-images", metavar="FILE",
+                   help="write the whole images sent there at the end, back to back (for frame_pictures.py)")
     p.add_argument("--ready-file", default=None, metavar="FILE")
-    p.add_argument("--timeout", type=float, default=0.0, metavar="SECONDS",
-                   help="give up after this long (default 0: wait for ever)")
+    p.add_argument("--accept-timeout", type=float, default=60.0, metavar="SECONDS",
+                   help="give up when the simulator has not connected within this long (default 60; 0: no bound)")
+    p.add_argument("--timeout", type=float, default=600.0, metavar="SECONDS",
+                   help="give up after this long in all (default 600; 0: no bound)")
+    p.add_argument("--detach", action="store_true",
+                   help="return once both ports listen and go on in the background")
     args = p.parse_args(argv)
     if args.width <= 0 or args.height <= 0:
         p.error("--width and --height must be positive")
@@ -74,6 +90,11 @@ def parse_arguments(argv):
     return args
 
 
+def refuse(message):
+    print(f"image_client: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
 def load_images(args):
     size = args.width * args.height
     if args.image:
@@ -83,9 +104,9 @@ def load_images(args):
                 with open(path, "rb") as f:
                     data = f.read()
             except OSError as e:
-                raise SystemExit(f"image_client: cannot read {path}: {e.strerror}") from None
+                refuse(f"cannot read {path}: {e.strerror}")
             if len(data) != size:
-                raise SystemExit(f"image_client: {path} holds {len(data)} bytes, an image is {size}")
+                refuse(f"{path} holds {len(data)} bytes, an image is {size}")
             images.append(data)
         extra = images[0]
     else:
@@ -108,9 +129,13 @@ def listen(host, port):
     return s
 
 
-def accept(listener):
-    conn, _ = listener.accept()
-    listener.close()
+def accept(listener, timeout):
+    listener.settimeout(timeout if timeout > 0 else None)
+    try:
+        conn, _ = listener.accept()
+    finally:
+        listener.close()
+    conn.settimeout(None)
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return conn
 
@@ -163,7 +188,10 @@ def wait_for_close(conn):
 
 def serve_images(listener, images, short, args, report, progress):
     try:
-        conn = accept(listener)
+        conn = accept(listener, args.accept_timeout)
+    except socket.timeout:
+        report["error"] = f"accept: no connection within {args.accept_timeout:g} s"
+        return
     except OSError as e:
         report["error"] = f"accept: {e}"
         return
@@ -213,7 +241,11 @@ def read_exactly(conn, n):
 
 def read_results(listener, args, report, progress):
     try:
-        conn = accept(listener)
+        conn = accept(listener, args.accept_timeout)
+    except socket.timeout:
+        report["error"] = f"accept: no connection within {args.accept_timeout:g} s"
+        progress.end()
+        return
     except OSError as e:
         report["error"] = f"accept: {e}"
         progress.end()
@@ -230,6 +262,7 @@ def read_results(listener, args, report, progress):
                 return
             (count,) = struct.unpack("<I", head)
             lines = []
+            points = []
             partial = len(head)
             for _ in range(count):
                 record = read_exactly(conn, RECORD_SIZE)
@@ -238,12 +271,13 @@ def read_results(listener, args, report, progress):
                     report["incomplete_bytes"] = partial
                     return
                 lines.append(record.hex())
+                points.append(list(struct.unpack("<iiii", record)))
             tail = read_exactly(conn, 8)
             if len(tail) < 8:
                 report["incomplete_bytes"] = partial + len(tail)
                 return
             (duration,) = struct.unpack("<d", tail)
-            frames.append({"count": count, "lines": lines, "duration": duration})
+            frames.append({"count": count, "lines": lines, "points": points, "duration": duration})
             progress.frame_read()
         report["closed_early"] = True
     except OSError as e:
@@ -264,18 +298,25 @@ def write_json(path, value):
 def main(argv):
     args = parse_arguments(argv)
     images, short = load_images(args)
+    if args.detach:
+        args.ready_file = detach.detach(args.ready_file)
 
     report = {
         "images": {"connected": False, "images_sent": 0, "bytes_sent": 0, "short_image_bytes": 0, "error": None},
         "results": {"connected": False, "frames": [], "incomplete_bytes": 0, "closed_early": False, "error": None},
         "timed_out": False,
     }
-    try:
-        image_listener = None if "images" in args.absent else listen(args.host, args.image_port)
-        results_listener = None if "results" in args.absent else listen(args.host, args.results_port)
-    except OSError as e:
-        print(f"image_client: cannot listen: {e}", file=sys.stderr)
-        return 2
+    listeners = {}
+    for side, port in (("images", args.image_port), ("results", args.results_port)):
+        if side in args.absent:
+            listeners[side] = None
+            continue
+        try:
+            listeners[side] = listen(args.host, port)
+        except OSError as e:
+            print(f"image_client: cannot listen on {args.host}:{port}: {e.strerror}", file=sys.stderr)
+            return 2
+    image_listener, results_listener = listeners["images"], listeners["results"]
 
     ports = {
         "image_port": image_listener.getsockname()[1] if image_listener else None,
@@ -303,10 +344,19 @@ def main(argv):
             break
     # The workers may still be changing the report when the time ran out.
     write_json(args.report, json.loads(json.dumps(report)))
+    if args.sent_images:
+        with open(args.sent_images, "wb") as f:
+            f.write(b"".join(images[:report["images"]["images_sent"]]))
     if report["timed_out"]:
         print("image_client: timed out", file=sys.stderr)
         sys.stdout.flush()
         os._exit(3)
+    never_connected = [side for side in ("images", "results")
+                       if (report[side]["error"] or "").startswith("accept: no connection")]
+    if never_connected:
+        print(f"image_client: the simulator did not connect ({', '.join(never_connected)}) within "
+              f"{args.accept_timeout:g} s", file=sys.stderr)
+        return 3
     return 0
 
 

@@ -21,6 +21,11 @@ the simulator's interrupt message during a sync) wakes it, and its handler serve
 controller's pending register reads 0. After --frames frames have gone out to the image client it writes the
 simulation helper's stop register and waits for the simulator's end of simulation.
 
+With --filtered-images FILE it writes there, once the run is over, every filtered image that task 4 turned into
+a line block, in the order the blocks went to display0: 160 x 120 bytes each (the low byte of each 32-bit pixel
+filtering0 wrote), back to back. With --detach the command returns once the stand-in listens, and it goes on in
+the background.
+
 Run with Debian's /usr/bin/python3 (python3-avro). Exit status: 0 when the frames were shown, the stop written
 and the link ended; 1 when the link ended early or an access failed; 2 on bad usage; 3 when --timeout ran out.
 """
@@ -34,6 +39,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processor_peer"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import detach  # noqa: E402
 
 from parvex_peer import wire  # noqa: E402
 from parvex_peer.peer import JsonLog, LinkClosed, Peer, RequestTimeout, host_port  # noqa: E402
@@ -140,6 +148,7 @@ class Software:
         self.stats = {"irq_messages": 0, "interrupts_served": 0, "polls": 0, "words": {}, "syncs": 0}
         self.frames_shown = 0
         self.blocks = []  # the line records of every block handed to display0, in order
+        self.filtered = None  # a list when the filtered images behind the blocks are kept
         self.finished = False
         # task 1
         self.reception_announces = 0
@@ -306,6 +315,8 @@ class Software:
         source = REGISTERS[REG_FILTER_OUTPUT_BASE] + self.held_output * SMALL_BUFFER_STRIDE
         data = self.memory.read(DDR_DEVICE_BASE + source, 4 * SMALL_PIXELS)
         records = line_records(list(struct.unpack(f"<{SMALL_PIXELS}i", data)))
+        if self.filtered is not None:
+            self.filtered.append(data[::4])
         block = self.next_block
         target = REGISTERS[REG_LINE_BLOCK_BASE] + block * len(LINE_ROWS) * LINE_RECORD_BYTES
         self.memory.write(DDR_DEVICE_BASE + target, records)
@@ -359,6 +370,8 @@ def parse_args(argv):
     p.add_argument("--ready-file", help="written (with the listening port) once the simulator may connect")
     p.add_argument("--report", help="JSON summary of the run")
     p.add_argument("--log", help="JSON-lines log of every message ('-' for standard error)")
+    p.add_argument("--filtered-images", metavar="FILE", help="write the filtered images behind the blocks there")
+    p.add_argument("--detach", action="store_true", help="return once listening and go on in the background")
     args = p.parse_args(argv)
     if args.frames < 1:
         p.error("--frames must be at least 1")
@@ -377,10 +390,14 @@ def write_json(path, value):
 
 def main(argv):
     args = parse_args(argv)
+    if args.detach:
+        args.ready_file = detach.detach(args.ready_file)
     log_stream = sys.stderr if args.log == "-" else open(args.log, "w", encoding="utf-8") if args.log else None
     peer = Peer(wire.FastCodec(), JsonLog(log_stream))
     software = Software(peer, args.frames, args.quantum_ns, args.task_cost_ns, args.poll_quanta,
                         args.request_timeout)
+    if args.filtered_images:
+        software.filtered = []
     outcome = {"status": 3, "error": None}
     finished = threading.Event()
 
@@ -408,6 +425,9 @@ def main(argv):
             peer.close()
     if outcome["error"]:
         sys.stderr.write(f"pipeline_software: {outcome['error']}\n")
+    if args.filtered_images:
+        with open(args.filtered_images, "wb") as f:
+            f.write(b"".join(software.filtered))
     if args.report:
         write_json(args.report, {
             "status": outcome["status"],

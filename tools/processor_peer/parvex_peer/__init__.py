@@ -14,3 +14,13 @@ any schema and is the reference the test suite checks the fast codec against, by
 Code that plays embedded software builds on `Peer`: it registers handlers for the simulator's requests
 (`Peer.set_handler`) and issues its own requests with `Peer.request` and the helpers beside it.
 """
+
+import sys
+
+try:
+    import avro.io  # noqa: F401
+except ImportError:
+    # Debian's python3-avro belongs to the system Python; another python3 first on PATH lacks it.
+    print(f"{sys.argv[0]}: {sys.executable} has no avro module: run it with /usr/bin/python3 (Debian's "
+          f"python3-avro)", file=sys.stderr)
+    sys.exit(2)
