@@ -3,20 +3,16 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/clock_helper.h"
 #include "cpp/configuration_key.h"
+#include "cpp/configuration_lookup.h"
 #include "cpp/sc_constants.h"
-#include "cpp/stop_at_start.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
 
 msa_fifo_read_services::msa_fifo_read_services(const sc_core::sc_module_name& name, fifo_if* storage,
                                                unsigned int id, sc_core::sc_in<bool>& reset, bool verbose)
     : sc_core::sc_module(name), m_reset(&reset), m_verbose(verbose) {
     const std::string key = configuration_key(static_cast<const char*>(name));
     if (!has_information(key)) {
-        OmbrixPrintError("cpp/msa_fifo_read_services", 30, key.c_str(),
-                         "Cannot find msa fifo read configuration file\n");
-        // A stop requested while the platform is built would make sc_start fail; this one ends the run at
-        // its start, with the usual end-of-run steps.
-        request_stop_at_start();
+        stop_for_missing_configuration("cpp/msa_fifo_read_services", 30, key.c_str(),
+                                       "Cannot find msa fifo read configuration file\n");
         return;
     }
     const ModuleSlaveAdapterFIFOInfo info = load_information(key);
@@ -43,12 +39,11 @@ void msa_fifo_read_services::attach(monitor_engine* engine) {
 }
 
 bool msa_fifo_read_services::has_information(std::string key) {
-    return configFileInfo.msa_fifos.find(key) != configFileInfo.msa_fifos.end();
+    return has_configuration(configFileInfo.msa_fifos, key);
 }
 
 ModuleSlaveAdapterFIFOInfo msa_fifo_read_services::load_information(std::string key) {
-    const ConfigFile& entry = configFileInfo.msa_fifos.find(key)->second;
-    return loadFromJsonFile<ModuleSlaveAdapterFIFOInfo>(entry.file, entry.schema);
+    return load_configuration<ModuleSlaveAdapterFIFOInfo>(configFileInfo.msa_fifos, key);
 }
 
 FIFODefinitions::TriggerType msa_fifo_read_services::convertTrigger(TriggerType trigger) {

@@ -3,19 +3,15 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/clock_helper.h"
 #include "cpp/configuration_key.h"
-#include "cpp/stop_at_start.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 
 processor_fifo_services::processor_fifo_services(const sc_core::sc_module_name& name, fifo_if* storage,
                                                  unsigned int id, sc_core::sc_in<bool>& reset, bool verbose)
     : sc_core::sc_module(name), m_reset(&reset), m_verbose(verbose) {
     const std::string key = configuration_key(static_cast<const char*>(name));
     if (!has_information(key)) {
-        OmbrixPrintError("cpp/processor_fifo_services", 29, key.c_str(),
-                         "Cannot find processor fifo configuration file\n");
-        // A stop requested while the platform is built would make sc_start fail; this one ends the run at
-        // its start, with the usual end-of-run steps.
-        request_stop_at_start();
+        stop_for_missing_configuration("cpp/processor_fifo_services", 29, key.c_str(),
+                                       "Cannot find processor fifo configuration file\n");
         return;
     }
     const ProcessorFifo info = load_information(key);
@@ -44,12 +40,11 @@ void processor_fifo_services::attach(monitor_engine* engine) {
 }
 
 bool processor_fifo_services::has_information(std::string key) {
-    return configFileInfo.processor_fifos.find(key) != configFileInfo.processor_fifos.end();
+    return has_configuration(configFileInfo.processor_fifos, key);
 }
 
 ProcessorFifo processor_fifo_services::load_information(std::string key) {
-    const ConfigFile& entry = configFileInfo.processor_fifos.find(key)->second;
-    return loadFromJsonFile<ProcessorFifo>(entry.file, entry.schema);
+    return load_configuration<ProcessorFifo>(configFileInfo.processor_fifos, key);
 }
 
 FIFODefinitions::TriggerType processor_fifo_services::convertTrigger(TriggerType trigger) {
