@@ -1,7 +1,6 @@
 #include "cpp/fifo_read_interconnect_adapter_services.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/ombrix_status.h"
@@ -14,18 +13,6 @@ namespace {
 const char* const kSource = "cpp/fifo_read_interconnect_adapter_services";
 
 enum : uint32_t { FIFO_DATA = 0x0, FIFO_USED = 0x4, FIFO_THRESHOLD = 0x8, FIFO_IRQ_ENABLE = 0xC };
-
-// The payload's data pointer need not be aligned for a 32-bit load.
-uint32_t load_word(const transaction_parameters& p) {
-    uint32_t value;
-    std::memcpy(&value, p.data, sizeof value);
-    return value;
-}
-
-void store_word(const transaction_parameters& p, uint32_t value) {
-    std::memcpy(p.data, &value, sizeof value);
-}
-
 }  // namespace
 
 fifo_read_interconnect_adapter_services::fifo_read_interconnect_adapter_services(
@@ -74,10 +61,10 @@ void fifo_read_interconnect_adapter_services::read(tlm::tlm_generic_payload& pay
             break;
         }
         case FIFO_USED:
-            store_word(p, static_cast<uint32_t>(m_fifo_interface->used()));
+            tlm_helper::store_word(payload, static_cast<uint32_t>(m_fifo_interface->used()));
             break;
         case FIFO_THRESHOLD:
-            store_word(p, m_fifo_interface->get_threshold());
+            tlm_helper::store_word(payload, m_fifo_interface->get_threshold());
             break;
         case FIFO_IRQ_ENABLE:
             OmbrixPrintError(kSource, 63, name(), "Trying to read into a write-only register %#X\n",
@@ -110,7 +97,7 @@ void fifo_read_interconnect_adapter_services::write(tlm::tlm_generic_payload& pa
             status = OMBRIX_ERROR;
             break;
         case FIFO_THRESHOLD: {
-            const uint32_t threshold = load_word(p);
+            const uint32_t threshold = tlm_helper::load_word(payload);
             if (m_verbose) {
                 OmbrixPrintVerbose(name(), "%s interrupt threshold set to %d\n", m_fifo_interface.name(),
                                    static_cast<int>(threshold));
@@ -119,7 +106,7 @@ void fifo_read_interconnect_adapter_services::write(tlm::tlm_generic_payload& pa
             break;
         }
         case FIFO_IRQ_ENABLE: {
-            const bool enable = (load_word(p) & 1u) != 0;
+            const bool enable = (tlm_helper::load_word(payload) & 1u) != 0;
             if (enable && m_verbose)
                 OmbrixPrintVerbose(name(), "%s interrupt enabled\n", m_fifo_interface.name());
             m_fifo_interface->set_interruption_enable(enable);

@@ -1,7 +1,6 @@
 #include "cpp/fifo_write_interconnect_adapter_services.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/ombrix_status.h"
@@ -14,18 +13,6 @@ namespace {
 const char* const kSource = "cpp/fifo_write_interconnect_adapter_services";
 
 enum : uint32_t { FIFO_DATA = 0x0, FIFO_FREE = 0x4, FIFO_THRESHOLD = 0x8, FIFO_IRQ_ENABLE = 0xC };
-
-// The payload's data pointer need not be aligned for a 32-bit load.
-uint32_t load_word(const transaction_parameters& p) {
-    uint32_t value;
-    std::memcpy(&value, p.data, sizeof value);
-    return value;
-}
-
-void store_word(const transaction_parameters& p, uint32_t value) {
-    std::memcpy(p.data, &value, sizeof value);
-}
-
 }  // namespace
 
 fifo_write_interconnect_adapter_services::fifo_write_interconnect_adapter_services(
@@ -64,10 +51,11 @@ void fifo_write_interconnect_adapter_services::read(tlm::tlm_generic_payload& pa
             status = OMBRIX_ERROR;
             break;
         case FIFO_FREE:
-            store_word(p, static_cast<uint32_t>(m_fifo_interface->size() - m_fifo_interface->used()));
+            tlm_helper::store_word(
+                payload, static_cast<uint32_t>(m_fifo_interface->size() - m_fifo_interface->used()));
             break;
         case FIFO_THRESHOLD:
-            store_word(p, m_fifo_interface->get_threshold());
+            tlm_helper::store_word(payload, m_fifo_interface->get_threshold());
             break;
         case FIFO_IRQ_ENABLE:
             OmbrixPrintError(kSource, 56, name(), "Trying to read into a write-only register %#X\n",
@@ -110,10 +98,10 @@ void fifo_write_interconnect_adapter_services::write(tlm::tlm_generic_payload& p
             status = OMBRIX_ERROR;
             break;
         case FIFO_THRESHOLD:
-            m_fifo_interface->set_threshold(load_word(p));
+            m_fifo_interface->set_threshold(tlm_helper::load_word(payload));
             break;
         case FIFO_IRQ_ENABLE:
-            m_fifo_interface->set_interruption_enable((load_word(p) & 1u) != 0);
+            m_fifo_interface->set_interruption_enable((tlm_helper::load_word(payload) & 1u) != 0);
             break;
         default:
             OmbrixPrintError(kSource, 99, name(), "Invalid write request to register address %#X\n",
