@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "cpp/FIFODefinitions.h"
 #include "cpp/fifo_read_if.h"
@@ -22,27 +23,29 @@ struct fifo_adapter_report_lines {
     int bad_write;       // write of an offset that is no register
 };
 
-// What the two FIFO bus register adapters do not share. The read side serves the software that reads the
-// FIFO, the write side the software that writes it.
-struct fifo_read_adapter_side {
-    static constexpr FIFODefinitions::InterfaceType side = FIFODefinitions::READ_INTERFACE;
-    using fifo_side_if = fifo_read_if;
-    using services = fifo_read_interconnect_adapter_services;
-    static constexpr uint32_t count_register = fifo_window::FIFO_USED;
-    static constexpr const char* source = "cpp/fifo_read_interconnect_adapter_services";
-    static constexpr fifo_adapter_report_lines lines = {45, 50, 83, 87, 63, 67, 104};
-    // Only this side traces the threshold and enable the software sets.
-    static constexpr bool traces_settings = true;
-    static fifo_read_if& terminator();
+// What follows from the FIFO side an adapter serves: the read side serves the software that reads the FIFO,
+// the write side the software that writes it.
+template <FIFODefinitions::InterfaceType Side>
+struct fifo_adapter_side {
+    static constexpr FIFODefinitions::InterfaceType side = Side;
+    static constexpr bool read_side = Side == FIFODefinitions::READ_INTERFACE;
+    using fifo_side_if = std::conditional_t<read_side, fifo_read_if, fifo_write_if>;
+    static constexpr uint32_t count_register = read_side ? fifo_window::FIFO_USED : fifo_window::FIFO_FREE;
+    // Only the read side traces the threshold and enable the software sets.
+    static constexpr bool traces_settings = read_side;
 };
 
-struct fifo_write_adapter_side {
-    static constexpr FIFODefinitions::InterfaceType side = FIFODefinitions::WRITE_INTERFACE;
-    using fifo_side_if = fifo_write_if;
+// The rest of each side: its behaviour class, its report source and lines, its terminator.
+struct fifo_read_adapter_side : fifo_adapter_side<FIFODefinitions::READ_INTERFACE> {
+    using services = fifo_read_interconnect_adapter_services;
+    static constexpr const char* source = "cpp/fifo_read_interconnect_adapter_services";
+    static constexpr fifo_adapter_report_lines lines = {45, 50, 83, 87, 63, 67, 104};
+    static fifo_side_if& terminator();
+};
+
+struct fifo_write_adapter_side : fifo_adapter_side<FIFODefinitions::WRITE_INTERFACE> {
     using services = fifo_write_interconnect_adapter_services;
-    static constexpr uint32_t count_register = fifo_window::FIFO_FREE;
     static constexpr const char* source = "cpp/fifo_write_interconnect_adapter_services";
     static constexpr fifo_adapter_report_lines lines = {77, 82, 44, 87, 56, 60, 99};
-    static constexpr bool traces_settings = false;
-    static fifo_write_if& terminator();
+    static fifo_side_if& terminator();
 };

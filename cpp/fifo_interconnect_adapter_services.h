@@ -36,7 +36,7 @@ public:
     void write(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay, bool debug);
 
 private:
-    static constexpr bool read_side = Side::side == FIFODefinitions::READ_INTERFACE;
+    static constexpr bool read_side = Side::read_side;
 
     // FIFO_DATA the way the side serves it: a pop into, or a push from, the payload's word.
     uint8_t transfer(const transaction_parameters& p);

@@ -49,7 +49,7 @@ msa_fifo_services<Side>::msa_fifo_services(const sc_core::sc_module_name& name, 
     }
     const ModuleSlaveAdapterFIFOInfo info = load_information(key);
     // The record's trigger is that of the processor's side; the module's side is level-triggered and sunk.
-    constexpr bool processor_reads = Side::processor_side == FIFODefinitions::READ_INTERFACE;
+    constexpr bool processor_reads = Side::processor_reads;
     const FIFODefinitions::TriggerType configured = convertTrigger(info.trigger_type);
     m_fifo.reset(new FIFO(key.c_str(), storage, id, static_cast<unsigned int>(info.latency),
                           clock_helper::to_sc_time(&info.read_clock),
