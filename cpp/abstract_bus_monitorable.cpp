@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cpp/bus_monitor.h"
+#include "cpp/configuration_lookup.h"
 #include "cpp/fifo_loader.h"
 #include "cpp/monitor_engine.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
 #include "src/hw/src/json/headers/MonitoringInterconnect.h"
 
 abstract_bus_monitorable::abstract_bus_monitorable(const char* name) : m_monitor(nullptr) {
@@ -26,13 +26,12 @@ bus_monitor** abstract_bus_monitorable::get_monitor() { return &m_monitor; }
 
 void abstract_bus_monitorable::load_fifos(const char* name) {
     const std::string key = std::string(name) + "_monitoring_info";
-    const auto found = configFileInfo.interconnect_monitoring.find(key);
-    if (found == configFileInfo.interconnect_monitoring.end()) {
+    if (!has_configuration(configFileInfo.interconnect_monitoring, key)) {
         printf("Cannot find processor fifo adapter information for interconnect %s", name);
         exit(-1);
     }
     const MonitoringInterconnect info =
-        loadFromJsonFile<MonitoringInterconnect>(found->second.file, found->second.schema);
+        load_configuration<MonitoringInterconnect>(configFileInfo.interconnect_monitoring, key);
     for (const std::string& adapter : info.adapter_names) {
         m_adapters.push_back(fifo_loader(adapter).load_spec());
     }

@@ -1,6 +1,7 @@
 #include "cpp/abstract_module.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "cpp/OmbrixDisplayImpl.h"
@@ -92,7 +93,7 @@ bool abstract_module::transfer_bytes(const char* call, const char* target, unsig
         bytes = static_cast<unsigned>(total);
         return true;
     }
-    OmbrixPrintError(kSource, __LINE__, name(),
+    OmbrixPrintError(kSource, 95, name(),
                      " Incorrect data length of %u elements of %u bytes for %s with %s id = %u : Number of "
                      "bytes to transfer does not fit in 32 bits.\n",
                      count, static_cast<unsigned>(element_size), call, target, id);
@@ -120,8 +121,7 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
         sc_stop();
         return OMBRIX_ERROR;
     }
-    port_lock* lock = route->lock;
-    lock->lock();
+    std::unique_lock<port_lock> hold(*route->lock);
     generic_get_if& channel = *route->channel;
     // A terminated port answers width 0 after its own report.
     unsigned width = route->channel_width;
@@ -131,7 +131,8 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
                          " Incorrect data length of %d bytes for ModuleRead with module id = %d :\nNumber of "
                          "bytes to transfer is not a multiple of bus width (%d bytes).\n",
                          byte_count, destination, width);
-        lock->unlock();
+        // Released first: the stop parks this process for good.
+        hold.unlock();
         sc_stop();
         return OMBRIX_ERROR;
     }
@@ -147,13 +148,11 @@ uint8_t abstract_module::ModuleReadInternal(unsigned destination, unsigned timeo
                 own, destination, byte_count);
         }
         monitor.module_communication_end(OMBRIX_CHANNEL_FIFO_EMPTY);
-        lock->unlock();
         return OMBRIX_FIFO_EMPTY;
     }
     // Only the first word is known to be there; later ones are waited for.
     fifo_helper::fifo_read(channel, width, data, byte_count);
     monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
-    lock->unlock();
     return OMBRIX_OK;
 }
 
@@ -177,8 +176,7 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
         sc_stop();
         return OMBRIX_ERROR;
     }
-    port_lock* lock = route->lock;
-    lock->lock();
+    std::unique_lock<port_lock> hold(*route->lock);
     generic_put_if& channel = *route->channel;
     unsigned width = route->channel_width;
     if (width == 0) width = route->channel_width = channel.get_width();
@@ -188,7 +186,8 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
             " Incorrect data length of %d bytes for ModuleWrite with module id = %d :\nNumber of "
             "bytes to transfer is not a multiple of bus width (%d bytes).\n",
             byte_count, destination, width);
-        lock->unlock();
+        // Released first: the stop parks this process for good.
+        hold.unlock();
         sc_stop();
         return OMBRIX_ERROR;
     }
@@ -204,12 +203,10 @@ uint8_t abstract_module::ModuleWriteInternal(unsigned destination, unsigned time
                 own, destination, byte_count);
         }
         monitor.module_communication_end(OMBRIX_CHANNEL_FIFO_FULL);
-        lock->unlock();
         return OMBRIX_FIFO_FULL;
     }
     fifo_helper::fifo_write(channel, width, data, byte_count);
     monitor.module_communication_end(OMBRIX_CHANNEL_DONE);
-    lock->unlock();
     return OMBRIX_OK;
 }
 

@@ -4,8 +4,7 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/abstract_module.h"
-#include "cpp/stop_at_start.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 
 namespace {
 const char* const kSource = "cpp/abstract_module_service";
@@ -16,10 +15,8 @@ abstract_module_service::abstract_module_service(abstract_module* owner, std::st
                                                  bool verbose)
     : owner(owner), name(std::move(name)), id(id), period(period), priority(priority), verbose(verbose) {
     if (!has_information(this->name)) {
-        OmbrixPrintError(kSource, 21, this->name.c_str(), "Cannot find Module's configuration file\n");
-        // A stop requested while the platform is being built would make sc_start fail; end the run as soon
-        // as it starts instead.
-        request_stop_at_start();
+        stop_for_missing_configuration(kSource, 21, this->name.c_str(),
+                                       "Cannot find Module's configuration file\n");
         return;
     }
     const ModuleRoutingInfo info = load_information(this->name);
@@ -36,7 +33,7 @@ void abstract_module_service::load_module_communications(const std::vector<Routi
                                                          module_route_map& routes, const char* kind) {
     for (const RoutingInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, __LINE__, name.c_str(),
+            OmbrixPrintError(kSource, 39, name.c_str(),
                              "%s route to %d ignored: port index %d is outside 0..31.\n", kind,
                              row.destination_id, row.port_index);
             continue;
@@ -53,7 +50,7 @@ void abstract_module_service::load_register_communications(const std::vector<Rou
                                                            const char* kind) {
     for (const RoutingInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, __LINE__, name.c_str(),
+            OmbrixPrintError(kSource, 56, name.c_str(),
                              "%s route to register file %d ignored: port index %d is outside 0..31.\n", kind,
                              row.destination_id, row.port_index);
             continue;
@@ -65,14 +62,14 @@ void abstract_module_service::load_register_communications(const std::vector<Rou
 void abstract_module_service::load_device_communications(const std::vector<DeviceInfo>& rows) {
     for (const DeviceInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, __LINE__, name.c_str(),
+            OmbrixPrintError(kSource, 68, name.c_str(),
                              "Device route %d ignored: port index %d is outside 0..31.\n", row.device_info_id,
                              row.port_index);
             continue;
         }
         // The transfer is split into accesses of this many bytes.
         if (row.interconnect_width <= 0) {
-            OmbrixPrintError(kSource, __LINE__, name.c_str(),
+            OmbrixPrintError(kSource, 75, name.c_str(),
                              "Device route %d ignored: interconnect width %d is not positive.\n",
                              row.device_info_id, row.interconnect_width);
             continue;
@@ -163,12 +160,11 @@ int abstract_module_service::get_device_interconnect_width(unsigned device) {
 }
 
 bool abstract_module_service::has_information(std::string name) {
-    return configFileInfo.modules.find(name) != configFileInfo.modules.end();
+    return has_configuration(configFileInfo.modules, name);
 }
 
 ModuleRoutingInfo abstract_module_service::load_information(std::string name) {
-    const ConfigFile& entry = configFileInfo.modules.at(name);
-    return loadFromJsonFile<ModuleRoutingInfo>(entry.file, entry.schema);
+    return load_configuration<ModuleRoutingInfo>(configFileInfo.modules, name);
 }
 
 template <typename Channel>

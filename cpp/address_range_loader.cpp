@@ -2,18 +2,16 @@
 
 #include <utility>
 
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 
 address_range_loader::address_range_loader(std::string key) : m_key(std::move(key)) {}
 
 bool address_range_loader::has_information() const {
-    return configFileInfo.address_ranges.find(m_key) != configFileInfo.address_ranges.end();
+    return has_configuration(configFileInfo.address_ranges, m_key);
 }
 
 AddressRangeInfo address_range_loader::load_information() const {
-    const auto entry = configFileInfo.address_ranges.find(m_key);
-    if (entry == configFileInfo.address_ranges.end()) return AddressRangeInfo{0, 0};
-    return loadFromJsonFile<AddressRangeInfo>(entry->second.file, entry->second.schema);
+    return load_configuration<AddressRangeInfo>(configFileInfo.address_ranges, m_key);
 }
 
 address_range address_range_loader::get() const {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cpp/address_range_helper.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 #include "src/hw/src/json/headers/ProcessorFifoAdapter.h"
 
 fifo_loader::fifo_loader(std::string name) : m_name(std::move(name)) {
@@ -17,14 +17,13 @@ fifo_loader::fifo_loader(std::string name) : m_name(std::move(name)) {
 }
 
 bool fifo_loader::has_information() const {
-    return configFileInfo.processor_fifo_adapters.find(m_name) !=
-           configFileInfo.processor_fifo_adapters.end();
+    return has_configuration(configFileInfo.processor_fifo_adapters, m_name);
 }
 
 std::map<int, fifo_spec> fifo_loader::load_fifos() const {
     std::map<int, fifo_spec> fifos;
-    const ConfigFile& entry = configFileInfo.processor_fifo_adapters.find(m_name)->second;
-    const ProcessorFifoAdapter record = loadFromJsonFile<ProcessorFifoAdapter>(entry.file, entry.schema);
+    const ProcessorFifoAdapter record =
+        load_configuration<ProcessorFifoAdapter>(configFileInfo.processor_fifo_adapters, m_name);
     for (const ProcessorFifos& row : record.fifos) {
         fifos[row.fifo_index] = fifo_spec{row.first_id, row.second_id, row.first_is_source};
     }

@@ -7,16 +7,23 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/OmbrixISSUtility.h"
 #include "cpp/OmbrixIoUtility.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_key.h"
+#include "cpp/configuration_lookup.h"
 
 namespace {
 
 const char* const kSource = "cpp/iss_services";
 
-// The index entry of `key`, or null.
-const ConfigFile* find_entry(const std::map<std::string, ConfigFile>& map, const std::string& key) {
-    auto entry = map.find(key);
-    return entry == map.end() ? nullptr : &entry->second;
+// The record of `key`; without one, the report `missing` at `line` (a "%s" in it names the key) and exit
+// code 2.
+template <typename T>
+T load_or_exit(const configuration_map& map, const std::string& key, const std::string& processor, int line,
+               const char* missing) {
+    if (!has_configuration(map, key)) {
+        OmbrixPrintError(kSource, line, processor.c_str(), missing, key.c_str());
+        exit(2);
+    }
+    return load_configuration<T>(map, key);
 }
 
 }  // namespace
@@ -26,61 +33,32 @@ std::string buildCoreName(const char* processor, unsigned core) {
 }
 
 iss_services::iss_services(const std::string& processor_name, bool verbose)
-    : name(processor_name), verbose(verbose) {
-    const std::string::size_type at = name.find("_services");
-    if (at != std::string::npos) name.erase(at, 9);
-}
+    : name(configuration_key(processor_name)), verbose(verbose) {}
 
 ProcessorMemories iss_services::loadProcessorMemories() const {
-    const std::string key = name + ".memories";
-    const ConfigFile* entry = find_entry(configFileInfo.processor_memories, key);
-    if (entry == nullptr) {
-        OmbrixPrintError(kSource, 78, name.c_str(), "Cannot find processor memories' configuration file\n");
-        exit(2);
-    }
-    return loadFromJsonFile<ProcessorMemories>(entry->file, entry->schema);
+    return load_or_exit<ProcessorMemories>(configFileInfo.processor_memories, name + ".memories", name, 78,
+                                           "Cannot find processor memories' configuration file\n");
 }
 
 ProcessorDebugging iss_services::loadProcessorDebugging() const {
-    const std::string key = name + ".debug";
-    const ConfigFile* entry = find_entry(configFileInfo.processor_debugging, key);
-    if (entry == nullptr) {
-        OmbrixPrintError(kSource, 99, name.c_str(), "Cannot find processor debugging's configuration file\n");
-        exit(2);
-    }
-    return loadFromJsonFile<ProcessorDebugging>(entry->file, entry->schema);
+    return load_or_exit<ProcessorDebugging>(configFileInfo.processor_debugging, name + ".debug", name, 99,
+                                            "Cannot find processor debugging's configuration file\n");
 }
 
 CompiledCoreInfo iss_services::loadCompiledCoreInformation(unsigned core) const {
-    const std::string key = buildCoreName(name.c_str(), core);
-    const ConfigFile* entry = find_entry(configFileInfo.compiled_cores, key);
-    if (entry == nullptr) {
-        OmbrixPrintError(kSource, 124, name.c_str(),
-                         "Could not find configuration file for compiled core %s\n.", key.c_str());
-        exit(2);
-    }
-    return loadFromJsonFile<CompiledCoreInfo>(entry->file, entry->schema);
+    return load_or_exit<CompiledCoreInfo>(configFileInfo.compiled_cores, buildCoreName(name.c_str(), core),
+                                          name, 124,
+                                          "Could not find configuration file for compiled core %s\n.");
 }
 
 CoreInfo iss_services::loadCoreInformation(unsigned core) const {
-    const std::string key = buildCoreName(name.c_str(), core);
-    const ConfigFile* entry = find_entry(configFileInfo.cores, key);
-    if (entry == nullptr) {
-        OmbrixPrintError(kSource, 155, name.c_str(), "Could not find configuration file for core %s",
-                         key.c_str());
-        exit(2);
-    }
-    return loadFromJsonFile<CoreInfo>(entry->file, entry->schema);
+    return load_or_exit<CoreInfo>(configFileInfo.cores, buildCoreName(name.c_str(), core), name, 155,
+                                  "Could not find configuration file for core %s");
 }
 
 CPUCachesInfo iss_services::loadCPUCacheInformation() const {
-    const std::string key = name + ".cpucache";
-    const ConfigFile* entry = find_entry(configFileInfo.cpu_caches, key);
-    if (entry == nullptr) {
-        OmbrixPrintError(kSource, 176, name.c_str(), "Cannot find processor cpucache's configuration file\n");
-        exit(2);
-    }
-    return loadFromJsonFile<CPUCachesInfo>(entry->file, entry->schema);
+    return load_or_exit<CPUCachesInfo>(configFileInfo.cpu_caches, name + ".cpucache", name, 176,
+                                       "Cannot find processor cpucache's configuration file\n");
 }
 
 address_range iss_services::getInstructionaddress_range() const {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 
 namespace me = ombrix_monitoring_engine;
 
@@ -45,12 +45,11 @@ monitoring_engine_services::monitoring_engine_services(me::timestamp_provider_if
 monitoring_engine_services::~monitoring_engine_services() = default;
 
 bool monitoring_engine_services::has_information() const {
-    return configFileInfo.monitoring_engines.find(monitoring_key) != configFileInfo.monitoring_engines.end();
+    return has_configuration(configFileInfo.monitoring_engines, monitoring_key);
 }
 
 MonitoringEngineInfo monitoring_engine_services::load_information() const {
-    const ConfigFile& entry = configFileInfo.monitoring_engines.find(monitoring_key)->second;
-    return loadFromJsonFile<MonitoringEngineInfo>(entry.file, entry.schema);
+    return load_configuration<MonitoringEngineInfo>(configFileInfo.monitoring_engines, monitoring_key);
 }
 
 void monitoring_engine_services::start() { m_engine->start(); }

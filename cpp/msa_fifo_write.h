@@ -1,37 +1,14 @@
 #pragma once
 
-#include <memory>
-#include <systemc>
+#include "cpp/msa_fifo.h"
+#include "cpp/msa_fifo_sides.h"
 
-#include "cpp/fifo_if.h"
-#include "cpp/generic_get_if.h"
-#include "cpp/memory_map_if.h"
-#include "cpp/monitorable_component_if.h"
-
-class msa_fifo_write_services;
+extern template class msa_fifo<msa_fifo_write_side>;
 
 // A FIFO from the processor to a hardware module: the processor writes words through the register window at
-// `bus_export` (data 0x0, free room 0x4, threshold 0x8, interrupt enable 0xC), the module reads them through
-// `fifo_export`; `fifo_irq_out` is the write side's has-room interrupt. The record is the
-// "msa_fifos" entry named by the constructor name. The storage is used, never owned or deleted.
-//
-// Without its record the module reports, asks for the end of the run at simulation start, and presents both
-// exports bound to the shared terminators so that the netlist still elaborates.
-class msa_fifo_write : public sc_core::sc_module, public monitorable_component_if {
+// `bus_export`, the module reads them through `fifo_export`; `fifo_irq_out` is the write side's has-room
+// interrupt (see msa_fifo).
+class msa_fifo_write : public msa_fifo<msa_fifo_write_side> {
 public:
-    sc_core::sc_in<bool> reset_in;
-    sc_core::sc_out<bool> fifo_irq_out;
-    sc_core::sc_export<memory_map_if> bus_export;
-    sc_core::sc_export<generic_get_if> fifo_export;
-
-    msa_fifo_write(const sc_core::sc_module_name& name, fifo_if* storage, unsigned int id, bool verbose);
-    ~msa_fifo_write() override;
-
-    // An unbound interrupt output goes to the shared sink signal.
-    void before_end_of_elaboration() override;
-    void attach(monitor_engine* engine) override;
-
-private:
-    std::unique_ptr<msa_fifo_write_services> m_services;
-    bool m_verbose;
+    using msa_fifo::msa_fifo;
 };

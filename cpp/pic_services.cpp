@@ -1,24 +1,14 @@
 #include "cpp/pic_services.h"
 
-#include <cstring>
-
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/sc_constants.h"
+#include "cpp/tlm_helper.h"
 
 namespace {
 
+const char* const kSource = "cpp/pic_services";
 constexpr uint32_t kNoVector = 0xFFFFFFFFu;
 constexpr unsigned int kInputs = 32;
-
-uint32_t data_word(const tlm::tlm_generic_payload& payload) {
-    uint32_t value;
-    std::memcpy(&value, payload.get_data_ptr(), sizeof value);
-    return value;
-}
-
-void set_data_word(tlm::tlm_generic_payload& payload, uint32_t value) {
-    std::memcpy(payload.get_data_ptr(), &value, sizeof value);
-}
 
 }  // namespace
 
@@ -85,17 +75,8 @@ bool pic_services::begin_access(tlm::tlm_generic_payload& payload, sc_core::sc_t
                                 int byte_enable_line) {
     wait(delay);
     delay = sc_core::SC_ZERO_TIME;
-    if (payload.get_data_length() != 4) {
-        OmbrixPrintError("cpp/pic_services", length_line, name(),
-                         "Data length [%#X] cannot be accepted because it must be equal to 4.\n",
-                         payload.get_data_length());
-        payload.set_response_status(tlm::TLM_BURST_ERROR_RESPONSE);
-        return false;
-    }
-    if (payload.get_byte_enable_ptr() != nullptr) {
-        OmbrixPrintError("cpp/pic_services", byte_enable_line, name(),
-                         "Command cannot be executed because this slave does not accept byte enables.\n");
-        payload.set_response_status(tlm::TLM_BYTE_ENABLE_ERROR_RESPONSE);
+    if (!tlm_helper::check_word_length(payload, name(), {kSource, length_line}, false) ||
+        !tlm_helper::check_no_byte_enables(payload, name(), {kSource, byte_enable_line})) {
         return false;
     }
     delay = latency;
@@ -108,14 +89,14 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:
-            set_data_word(payload, isr);
+            tlm_helper::store_word(payload, isr);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for ISR register (%#x)\n", isr);
             break;
         case IPR:
-            set_data_word(payload, ipr);
+            tlm_helper::store_word(payload, ipr);
             break;
         case IER:
-            set_data_word(payload, ier);
+            tlm_helper::store_word(payload, ier);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for IER register (%#x)\n", ier);
             break;
         case IAR:
@@ -131,10 +112,10 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
             OmbrixPrintWarning(name(), "Address %#x (clear interrupt enable register) is write only\n ", CIE);
             break;
         case IVR:
-            set_data_word(payload, ivr);
+            tlm_helper::store_word(payload, ivr);
             break;
         case MER:
-            set_data_word(payload, mer);
+            tlm_helper::store_word(payload, mer);
             break;
         default:
             status = tlm::TLM_ADDRESS_ERROR_RESPONSE;
@@ -147,18 +128,18 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
 void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
     if (!begin_access(payload, delay, 267, 272)) return;
-    const uint32_t value = data_word(payload);
+    const uint32_t value = tlm_helper::load_word(payload);
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:
             status = tlm::TLM_COMMAND_ERROR_RESPONSE;
-            OmbrixPrintError("cpp/pic_services", 292, name(),
-                             "Address %#x (interrupt status register) is read only \n", ISR);
+            OmbrixPrintError(kSource, 292, name(), "Address %#x (interrupt status register) is read only \n",
+                             ISR);
             break;
         case IPR:
             status = tlm::TLM_COMMAND_ERROR_RESPONSE;
-            OmbrixPrintError("cpp/pic_services", 298, name(),
-                             "Address %#x (interrupt pending register) is read only \n", IPR);
+            OmbrixPrintError(kSource, 298, name(), "Address %#x (interrupt pending register) is read only \n",
+                             IPR);
             break;
         case IER:
             if (verbose) {
@@ -198,8 +179,8 @@ void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& de
             break;
         case IVR:
             status = tlm::TLM_COMMAND_ERROR_RESPONSE;
-            OmbrixPrintError("cpp/pic_services", 352, name(),
-                             "Address %#x (interrupt vector register) is read only \n", IVR);
+            OmbrixPrintError(kSource, 352, name(), "Address %#x (interrupt vector register) is read only \n",
+                             IVR);
             break;
         case MER:
             if (verbose) {
@@ -210,8 +191,7 @@ void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& de
             break;
         default:
             status = tlm::TLM_ADDRESS_ERROR_RESPONSE;
-            OmbrixPrintError("cpp/pic_services", 369, name(),
-                             "Trying to write to an invalid address offset\n");
+            OmbrixPrintError(kSource, 369, name(), "Trying to write to an invalid address offset\n");
             break;
     }
     payload.set_response_status(status);

@@ -9,13 +9,14 @@
 #include "cpp/address_range_helper.h"
 #include "cpp/configuration_key.h"
 #include "cpp/fifo_loader.h"
+#include "cpp/fifo_window.h"
 #include "cpp/slave_helper.h"
 #include "cpp/systemc_terminators.h"
 #include "cpp/tlm_helper.h"
 
 processor_fifo_adapter_services::processor_fifo_adapter_services(
     const sc_core::sc_module_name& name, sc_core::sc_port<memory_map_if> (&ports)[window_count])
-    : sc_core::sc_module(name), m_range{0, 0}, m_ports(ports), m_window_shift(4) {
+    : sc_core::sc_module(name), m_range{0, 0}, m_ports(ports), m_window_shift(fifo_window::shift) {
     const std::string key = configuration_key(static_cast<const char*>(name));
     m_range = address_range_helper::get_address_range(key);
     m_fifos = fifo_loader(key).load_fifos();
@@ -52,7 +53,7 @@ void processor_fifo_adapter_services::access(tlm::tlm_generic_payload& payload, 
     const uint32_t window = offset >> m_window_shift;
     // The interconnect routes the whole configured range here, which may be larger than the 32 windows.
     if (window >= window_count) {
-        OmbrixPrintError("cpp/processor_fifo_adapter_services", __LINE__, name(),
+        OmbrixPrintError("cpp/processor_fifo_adapter_services", 55, name(),
                          "Received an access to address %#X outside the %u FIFO windows (window %u)\n",
                          static_cast<uint32_t>(payload.get_address()), window_count, window);
         payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);

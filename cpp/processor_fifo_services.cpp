@@ -1,21 +1,16 @@
 #include "cpp/processor_fifo_services.h"
 
-#include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/clock_helper.h"
 #include "cpp/configuration_key.h"
-#include "cpp/stop_at_start.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
+#include "cpp/configuration_lookup.h"
 
 processor_fifo_services::processor_fifo_services(const sc_core::sc_module_name& name, fifo_if* storage,
                                                  unsigned int id, sc_core::sc_in<bool>& reset, bool verbose)
-    : sc_core::sc_module(name), m_reset(&reset), m_verbose(verbose) {
+    : fifo_module_services(name, reset, verbose) {
     const std::string key = configuration_key(static_cast<const char*>(name));
     if (!has_information(key)) {
-        OmbrixPrintError("cpp/processor_fifo_services", 29, key.c_str(),
-                         "Cannot find processor fifo configuration file\n");
-        // A stop requested while the platform is built would make sc_start fail; this one ends the run at
-        // its start, with the usual end-of-run steps.
-        request_stop_at_start();
+        stop_for_missing_configuration("cpp/processor_fifo_services", 29, key.c_str(),
+                                       "Cannot find processor fifo configuration file\n");
         return;
     }
     const ProcessorFifo info = load_information(key);
@@ -29,8 +24,7 @@ processor_fifo_services::processor_fifo_services(const sc_core::sc_module_name& 
     m_write_adapter.reset(new fifo_write_interconnect_adapter(key.c_str(), verbose));
     m_read_adapter->fifo_interface.bind(static_cast<fifo_read_if&>(*m_fifo));
     m_write_adapter->fifo_interface.bind(static_cast<fifo_write_if&>(*m_fifo));
-    SC_HAS_PROCESS(processor_fifo_services);
-    SC_THREAD(reset_thread);
+    start_reset_thread();
 }
 
 processor_fifo_services::~processor_fifo_services() {
@@ -39,29 +33,10 @@ processor_fifo_services::~processor_fifo_services() {
     m_write_adapter.reset();
 }
 
-void processor_fifo_services::attach(monitor_engine* engine) {
-    if (m_fifo) m_fifo->attach(engine);
-}
-
 bool processor_fifo_services::has_information(std::string key) {
-    return configFileInfo.processor_fifos.find(key) != configFileInfo.processor_fifos.end();
+    return has_configuration(configFileInfo.processor_fifos, key);
 }
 
 ProcessorFifo processor_fifo_services::load_information(std::string key) {
-    const ConfigFile& entry = configFileInfo.processor_fifos.find(key)->second;
-    return loadFromJsonFile<ProcessorFifo>(entry.file, entry.schema);
-}
-
-FIFODefinitions::TriggerType processor_fifo_services::convertTrigger(TriggerType trigger) {
-    return trigger == TRIGGER_EDGE ? FIFODefinitions::EDGE_TRIGGER : FIFODefinitions::LEVEL_TRIGGER;
-}
-
-void processor_fifo_services::reset_thread() {
-    for (;;) {
-        if (m_reset->read()) {
-            if (m_verbose) OmbrixPrintVerbose(name(), "Received a RESET signal\n");
-            m_fifo->get_monitorable_fifo().reset();
-        }
-        wait(m_reset->value_changed_event());
-    }
+    return load_configuration<ProcessorFifo>(configFileInfo.processor_fifos, key);
 }

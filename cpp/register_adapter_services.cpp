@@ -1,6 +1,5 @@
 #include "cpp/register_adapter_services.h"
 
-#include <cstring>
 #include <string>
 
 #include "cpp/address_range_helper.h"
@@ -40,13 +39,12 @@ void register_adapter_services::read(tlm::tlm_generic_payload& payload) {
         read_port->RegisterRead(tlm_utility::get_source_id(&payload), register_of(payload), &value);
     // A register terminator answers an error and leaves the value alone: the initiator's data stays as it
     // was.
-    if (status == 0) std::memcpy(payload.get_data_ptr(), &value, sizeof value);
+    if (status == 0) tlm_helper::store_word(payload, value);
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));
 }
 
 void register_adapter_services::write(tlm::tlm_generic_payload& payload) {
-    uint32_t value;
-    std::memcpy(&value, payload.get_data_ptr(), sizeof value);
+    uint32_t value = tlm_helper::load_word(payload);
     const uint8_t status =
         write_port->RegisterWrite(tlm_utility::get_source_id(&payload), register_of(payload), &value);
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));

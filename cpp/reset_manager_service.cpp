@@ -8,21 +8,15 @@
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/async_stop_request.h"
 #include "cpp/clock_helper.h"
+#include "cpp/configuration_key.h"
+#include "cpp/configuration_lookup.h"
 #include "cpp/display_redirect.h"
 #include "cpp/sc_constants.h"
-#include "cpp/stop_at_start.h"
-#include "src/hw/src/json/headers/ConfigFileUtils.h"
 
 namespace {
 
 constexpr const char* kStopFile = "sc_stop";
 constexpr std::chrono::milliseconds kWatchPeriod(100);
-
-std::string instance_name(std::string name) {
-    const std::string::size_type at = name.find("_services");
-    if (at != std::string::npos) name.erase(at, 9);
-    return name;
-}
 
 bool stop_file_exists() {
     struct stat status;
@@ -35,11 +29,10 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
                                              sc_core::sc_out<bool>& reset, sc_core::sc_time period,
                                              bool verbose)
     : sc_core::sc_module(name), clock_period(period), reset(reset), reset_cycles(0), verbose(verbose) {
-    const std::string config_name = instance_name(basename());
+    const std::string config_name = configuration_key(basename());
     if (!has_information(config_name)) {
-        OmbrixPrintError("cpp/reset_manager_service", 34, config_name.c_str(),
-                         "Cannot find reset manager configuration file\n");
-        request_stop_at_start();
+        stop_for_missing_configuration("cpp/reset_manager_service", 34, config_name.c_str(),
+                                       "Cannot find reset manager configuration file\n");
         return;
     }
     const ResetManagerInfo info = load_information(config_name);
@@ -78,12 +71,11 @@ reset_manager_service::~reset_manager_service() {
 }
 
 bool reset_manager_service::has_information(const std::string& name) {
-    return configFileInfo.reset_managers.find(name) != configFileInfo.reset_managers.end();
+    return has_configuration(configFileInfo.reset_managers, name);
 }
 
 ResetManagerInfo reset_manager_service::load_information(const std::string& name) {
-    const ConfigFile& entry = configFileInfo.reset_managers.at(name);
-    return loadFromJsonFile<ResetManagerInfo>(entry.file, entry.schema);
+    return load_configuration<ResetManagerInfo>(configFileInfo.reset_managers, name);
 }
 
 void reset_manager_service::before_end_of_elaboration() {

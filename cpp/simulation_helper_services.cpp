@@ -6,6 +6,11 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/display_redirect.h"
+#include "cpp/tlm_helper.h"
+
+namespace {
+const char* const kSource = "cpp/simulation_helper_services";
+}  // namespace
 
 unsigned int simulation_helper_services::m_print_mutex = 0;
 
@@ -22,21 +27,11 @@ void simulation_helper_services::access(tlm::tlm_generic_payload& payload, sc_co
     }
 }
 
-bool simulation_helper_services::has_data_word(tlm::tlm_generic_payload& payload, int line) {
-    if (payload.get_data_length() >= sizeof(uint32_t)) return true;
-    OmbrixPrintError("cpp/simulation_helper_services", line, name(),
-                     "Data length [%#X] cannot be accepted because it must be at least 4.\n",
-                     payload.get_data_length());
-    payload.set_response_status(tlm::TLM_BURST_ERROR_RESPONSE);
-    return false;
-}
-
 void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case PRINT_MUTEX: {
-            if (!has_data_word(payload, __LINE__)) return;
-            const uint32_t value = trylock_print_mutex() ? 0u : 1u;
-            std::memcpy(payload.get_data_ptr(), &value, sizeof value);
+            if (!tlm_helper::check_min_word_length(payload, name(), {kSource, 37})) return;
+            tlm_helper::store_word(payload, trylock_print_mutex() ? 0u : 1u);
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;
         }
@@ -54,10 +49,8 @@ void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core
 void simulation_helper_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case STOP: {
-            if (!has_data_word(payload, __LINE__)) return;
-            uint32_t code;
-            std::memcpy(&code, payload.get_data_ptr(), sizeof code);
-            process_sw_stop_request(code);
+            if (!tlm_helper::check_min_word_length(payload, name(), {kSource, 57})) return;
+            process_sw_stop_request(tlm_helper::load_word(payload));
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;
         }

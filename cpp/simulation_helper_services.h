@@ -29,9 +29,6 @@ public:
     void process_sw_stop_request(unsigned int code);
 
 private:
-    // False (burst error set) when the payload has no whole 32-bit data word.
-    bool has_data_word(tlm::tlm_generic_payload& payload, int line);
-
     // One lock for every simulation helper of the process: it exists for the simulated software and guards
     // nothing in the simulator. 0 free, 1 taken.
     static unsigned int m_print_mutex;

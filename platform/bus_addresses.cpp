@@ -1,11 +1,24 @@
 #include "platform/bus_addresses.h"
 
+#include "platform/platform_numbers.h"
+
+namespace {
+
+using addr = ombrixlib_global::addr;
+
+// The windows of the logic side's slaves and of the DDR, each in both the registry and an interconnect map.
+constexpr addr processor_fifo_adapter1_window = {component_id::processor_fifo_adapter1, 0xA4000000u,
+                                                 0xA4000FFFu};
+constexpr addr register_adapter0_window = {component_id::register_adapter0, 0xA4001000u, 0xA4001FFFu};
+constexpr addr simulation_helper0_window = {component_id::simulation_helper0, 0xA4002000u, 0xA4002FFFu};
+constexpr addr pic0_window = {component_id::pic0, 0xA4003000u, 0xA4003FFFu};
+constexpr addr soc_ddr_window = {component_id::soc_ddr, 0x00000000u, 0x3FFFFFFFu};
+
+}  // namespace
+
 const ombrixlib_global::addr addressable_component[5] = {
-    {15, 0xA4000000u, 0xA4000FFFu},  // processor_fifo_adapter1
-    {16, 0xA4001000u, 0xA4001FFFu},  // register_adapter0
-    {19, 0xA4003000u, 0xA4003FFFu},  // pic0
-    {22, 0xA4002000u, 0xA4002FFFu},  // simulation_helper0
-    {9, 0x00000000u, 0x3FFFFFFFu},   // soc_ddr
+    processor_fifo_adapter1_window, register_adapter0_window, pic0_window,
+    simulation_helper0_window,      soc_ddr_window,
 };
 
 const ombrixlib_global::addr_container addressable_component_container = {5, addressable_component};
@@ -13,7 +26,7 @@ const ombrixlib_global::addr_container addressable_component_container = {5, add
 // Hardware modules reach the DDR through this range: their device offset n goes to 0x10000000 + n, while the
 // offset check uses the DDR's own window above.
 const ombrixlib_global::addr reserved_address_range[1] = {
-    {9, 0x10000000u, 0x7FFFFFFFu},
+    {component_id::soc_ddr, 0x10000000u, 0x7FFFFFFFu},
 };
 
 const ombrixlib_global::addr_container reserved_address_range_container = {1, reserved_address_range};
@@ -21,18 +34,18 @@ const ombrixlib_global::addr_container reserved_address_range_container = {1, re
 // Row 1 is the bridge to axi4_interconnect0 through the SoC shell: it carries the unknown id and no nested
 // map, so an id lookup for a logic-side address through this map gives 0xFFFFFFFF.
 const ombrixlib_global::bus_connection zynq_ultrascale_interconnect0_connections[2] = {
-    {0, {9, 0x00000000u, 0x3FFFFFFFu}, nullptr},
-    {1, {0xFFFFFFFFu, 0xA4000000u, 0xAFFFFFFFu}, nullptr},
+    {0, soc_ddr_window, nullptr},
+    {1, {ombrixlib_global::unknown_id(), 0xA4000000u, 0xAFFFFFFFu}, nullptr},
 };
 
 const ombrixlib_global::bus_container zynq_ultrascale_interconnect0_container = {
     2, zynq_ultrascale_interconnect0_connections};
 
 const ombrixlib_global::bus_connection axi4_interconnect0_connections[4] = {
-    {0, {15, 0xA4000000u, 0xA4000FFFu}, nullptr},  // processor_fifo_adapter1
-    {1, {16, 0xA4001000u, 0xA4001FFFu}, nullptr},  // register_adapter0
-    {2, {22, 0xA4002000u, 0xA4002FFFu}, nullptr},  // simulation_helper0
-    {3, {19, 0xA4003000u, 0xA4003FFFu}, nullptr},  // pic0
+    {0, processor_fifo_adapter1_window, nullptr},
+    {1, register_adapter0_window, nullptr},
+    {2, simulation_helper0_window, nullptr},
+    {3, pic0_window, nullptr},
 };
 
 const ombrixlib_global::bus_container axi4_interconnect0_container = {4, axi4_interconnect0_connections};

@@ -5,19 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "cpp/global_stop.h"
+#include "include/parvex/int_bytes.h"
 
 namespace {
-
-// The wire is little-endian whatever the host; the client decodes fixed byte positions.
-void put_le(unsigned char* out, uint64_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 using send_clock = std::chrono::steady_clock;
 
@@ -105,9 +102,10 @@ void report_failed_read(socket_handle& sock, int failed_with) {
 }
 
 bool send_lines(socket_handle& sock, const line_points* lines, uint32_t count) {
-    unsigned char header[4];
-    put_le(header, count, sizeof header);
-    if (!send_field(sock, header, sizeof header)) {
+    // The wire is little-endian whatever the host; the client decodes fixed byte positions.
+    std::array<uint8_t, 4> header;
+    parvex::int_to_bytes(count, header);
+    if (!send_field(sock, header.data(), header.size())) {
         printf("Error while sending number of lines\n");
         return false;
     }
@@ -123,9 +121,9 @@ bool send_duration(socket_handle& sock, double seconds) {
     static_assert(sizeof(double) == 8, "the duration is an 8-byte IEEE 754 double on the wire");
     uint64_t bits = 0;
     std::memcpy(&bits, &seconds, sizeof bits);
-    unsigned char field[8];
-    put_le(field, bits, sizeof field);
-    if (!send_field(sock, field, sizeof field)) {
+    std::array<uint8_t, 8> field;
+    parvex::int_to_bytes(bits, field);
+    if (!send_field(sock, field.data(), field.size())) {
         printf("Error while sending duration\n");
         return false;
     }
@@ -134,9 +132,9 @@ bool send_duration(socket_handle& sock, double seconds) {
 
 bool send_image(socket_handle& sock, const uint8_t* pixels, uint32_t width, uint32_t height) {
     const uint32_t size = width * height;
-    unsigned char header[4];
-    put_le(header, size, sizeof header);
-    if (!send_field(sock, header, sizeof header)) {
+    std::array<uint8_t, 4> header;
+    parvex::int_to_bytes(size, header);
+    if (!send_field(sock, header.data(), header.size())) {
         printf("Error while sending number of bytes\n");
         return false;
     }

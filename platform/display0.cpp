@@ -8,20 +8,24 @@
 #include "platform/client_socket_helper.h"
 #include "platform/line_block.h"
 #include "platform/line_points.h"
+#include "platform/platform_numbers.h"
 #include "platform/zorvik_throughput.h"
 
 namespace {
 
 enum : unsigned {
-    line_task = 7,  // lays out the line blocks
-    register_file = 3,
-    first_register = 25,  // registers 25 to 29 are read every frame
-    register_count = 5,
-    ddr = 9,
+    line_task = component_id::task7,  // lays out the line blocks
+    register_file = component_id::register_file0,
+    first_register = register_file3::display_first,  // registers first to last are read every frame
+    register_count = register_file3::display_last - first_register + 1,
+    ddr = component_id::soc_ddr,
 };
 
 // Indices into the registers read every frame.
-enum : unsigned { records_per_block = 27 - first_register, block_base = 29 - first_register };
+enum : unsigned {
+    records_per_block = register_file3::display_record_count - first_register,
+    block_base = register_file3::display_block_base - first_register,
+};
 
 }  // namespace
 
@@ -81,7 +85,7 @@ void display0::show_lines(uint32_t base, uint32_t count) {
     const line_block::bounds block = line_block::locate(base, count, tail, window);
     std::vector<line_points> lines;
     if (block.refused != line_block::refusal::none) {
-        OmbrixPrintError("platform/display0", __LINE__, name(), "%s",
+        OmbrixPrintError("platform/display0", 84, name(), "%s",
                          line_block::refusal_message(block, window).c_str());
     } else {
         lines.resize(block.count);

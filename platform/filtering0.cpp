@@ -4,16 +4,17 @@
 #include <iterator>
 
 #include "cpp/OmbrixDisplayImpl.h"
+#include "platform/platform_numbers.h"
 
 namespace {
 
 enum : unsigned {
-    input_task = 1,   // hands over the input buffers
-    output_task = 4,  // takes the output buffers
-    register_file = 3,
-    input_base_register = 9,
-    output_base_register = 30,
-    ddr = 9,
+    input_task = component_id::task1,   // hands over the input buffers
+    output_task = component_id::task4,  // takes the output buffers
+    register_file = component_id::register_file0,
+    input_base_register = register_file3::filtering_input_base,
+    output_base_register = register_file3::filtering_output_base,
+    ddr = component_id::soc_ddr,
 };
 
 // Per output pixel: the 7 x 7 sum, then the division and store.
@@ -92,7 +93,7 @@ void filtering0::convolution() {
 bool filtering0::buffer_in_window(const char* which, uint64_t offset, const char* outcome) {
     const uint64_t window = device_offset_span(ddr);
     if (offset <= window && image_bytes <= window - offset) return true;
-    OmbrixPrintError("platform/filtering0", __LINE__, name(),
+    OmbrixPrintError("platform/filtering0", 95, name(),
                      "%s buffer at offset 0x%llx refused: its %llu bytes end past the DDR window of 0x%llx "
                      "bytes; %s.\n",
                      which, static_cast<unsigned long long>(offset),

@@ -2,19 +2,20 @@
 
 #include <cstdint>
 
+#include "platform/platform_numbers.h"
+
 // The image filter of the filtering module: a 7 x 7 mean with clamped borders over a 160 x 120 image of
 // 32-bit pixel values, giving 8-bit results held in 32-bit words.
 namespace mean_filter {
 
-constexpr unsigned width = 160;
-constexpr unsigned height = 120;
+constexpr unsigned width = image_geometry::filtered_width;
+constexpr unsigned height = image_geometry::filtered_height;
 constexpr unsigned pixel_count = width * height;
 constexpr unsigned kernel_side = 7;
 constexpr unsigned kernel_size = kernel_side * kernel_side;
 
-// Distance in bytes between buffer 0 and buffer 1 of a side. It is the pixel count, not the 76800 bytes that
-// one image occupies, so the two buffers overlap; the embedded software lays its buffers out by this stride.
-constexpr uint32_t buffer_stride = 19200;
+// Distance in bytes between buffer 0 and buffer 1 of a side (image_geometry: the buffers overlap).
+constexpr uint32_t buffer_stride = image_geometry::filtered_buffer_stride;
 
 // Device offset of buffer `index` of a side whose buffer 0 starts at `base`. Computed in 64 bits: a base near
 // the top of the 32-bit range must not wrap round to a low offset.

@@ -4,6 +4,7 @@
 
 #include "cpp/generic_fifo.h"
 #include "platform/bus_addresses.h"
+#include "platform/platform_numbers.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ using sc_core::SC_NS;
 constexpr double clock_period = 10.0;  // every clock of the platform, in SC_NS
 constexpr unsigned fifo_depth = 64;    // words per FIFO storage
 constexpr unsigned bus_width = 4;      // bytes per beat of both interconnects
-constexpr unsigned processor_id = 10;  // source id of the processor's bus accesses
 
 // A FIFO module's storage. Created immediately before its module and never deleted: the module only uses it.
 // The process-wide list keeps every storage reachable until the process ends.
@@ -27,32 +27,34 @@ fifo_if* new_storage() {
 platform_netlist::platform_netlist(const platform_services& ports)
     : engine("monitor_engine"),
       soc_ddr("soc_ddr"),
-      zynq_ultrascale_apu0("zynq_ultrascale_apu0", processor_id, "127.0.0.1", ports.processor, false, false),
-      zynq_ultrascale_interconnect0("zynq_ultrascale_interconnect0", 11, clock_period, SC_NS, bus_width, 1, 1,
-                                    1, &zynq_ultrascale_interconnect0_container, false),
+      zynq_ultrascale_apu0("zynq_ultrascale_apu0", component_id::zynq_ultrascale_apu0, "127.0.0.1",
+                           ports.processor, false, false),
+      zynq_ultrascale_interconnect0("zynq_ultrascale_interconnect0",
+                                    component_id::zynq_ultrascale_interconnect0, clock_period, SC_NS,
+                                    bus_width, 1, 1, 1, &zynq_ultrascale_interconnect0_container, false),
       processor_fifo_adapter1("processor_fifo_adapter1"),
       register_adapter0("register_adapter0", clock_period, SC_NS),
-      msa_fifo_write1("msa_fifo_write1", new_storage(), 27, false),
-      processor_fifo2("processor_fifo2", new_storage(), 23, false),
-      reception("reception0", clock_period, SC_NS, 6, 6, false, ports.images.c_str()),
-      msa_fifo_write3("msa_fifo_write3", new_storage(), 13, false),
-      msa_fifo_read3("msa_fifo_read3", new_storage(), 26, false),
-      msa_fifo_write2("msa_fifo_write2", new_storage(), 21, false),
-      filtering("filtering0", clock_period, SC_NS, 5, 5, false),
-      pic0("pic0", 19, clock_period, SC_NS, false),
+      msa_fifo_write1("msa_fifo_write1", new_storage(), component_id::msa_fifo_write1, false),
+      processor_fifo2("processor_fifo2", new_storage(), component_id::processor_fifo2, false),
+      reception("reception0", clock_period, SC_NS, component_id::reception0, 6, false, ports.images.c_str()),
+      msa_fifo_write3("msa_fifo_write3", new_storage(), component_id::msa_fifo_write3, false),
+      msa_fifo_read3("msa_fifo_read3", new_storage(), component_id::msa_fifo_read3, false),
+      msa_fifo_write2("msa_fifo_write2", new_storage(), component_id::msa_fifo_write2, false),
+      filtering("filtering0", clock_period, SC_NS, component_id::filtering0, 5, false),
+      pic0("pic0", component_id::pic0, clock_period, SC_NS, false),
       zynq_ultrascale0("zynq_ultrascale0", &zynq_ultrascale_apu0, &zynq_ultrascale_interconnect0, &soc_ddr),
       reset_manager0("reset_manager0", clock_period, SC_NS, false),
-      msa_fifo_write4("msa_fifo_write4", new_storage(), 24, false),
+      msa_fifo_write4("msa_fifo_write4", new_storage(), component_id::msa_fifo_write4, false),
       register_file0("register_file0"),
-      axi4_interconnect0("axi4_interconnect0", 17, clock_period, SC_NS, bus_width, 1, 1, 1,
-                         &axi4_interconnect0_container, false),
-      display("display0", clock_period, SC_NS, 2, 2, false, ports.results.c_str()),
-      msa_fifo_read0("msa_fifo_read0", new_storage(), 14, false),
-      msa_fifo_read1("msa_fifo_read1", new_storage(), 25, false),
-      msa_fifo_write0("msa_fifo_write0", new_storage(), 20, false),
-      simulation_helper0("simulation_helper0", 22, clock_period, SC_NS, false),
-      processor_fifo5("processor_fifo5", new_storage(), 12, false),
-      msa_fifo_read2("msa_fifo_read2", new_storage(), 18, false) {
+      axi4_interconnect0("axi4_interconnect0", component_id::axi4_interconnect0, clock_period, SC_NS,
+                         bus_width, 1, 1, 1, &axi4_interconnect0_container, false),
+      display("display0", clock_period, SC_NS, component_id::display0, 2, false, ports.results.c_str()),
+      msa_fifo_read0("msa_fifo_read0", new_storage(), component_id::msa_fifo_read0, false),
+      msa_fifo_read1("msa_fifo_read1", new_storage(), component_id::msa_fifo_read1, false),
+      msa_fifo_write0("msa_fifo_write0", new_storage(), component_id::msa_fifo_write0, false),
+      simulation_helper0("simulation_helper0", component_id::simulation_helper0, clock_period, SC_NS, false),
+      processor_fifo5("processor_fifo5", new_storage(), component_id::processor_fifo5, false),
+      msa_fifo_read2("msa_fifo_read2", new_storage(), component_id::msa_fifo_read2, false) {
     // The SoC shell's exports: the logic side behind "axi_hpm0", the logic-side masters into the
     // processing-side interconnect (its master export 0 is the processor's).
     zynq_ultrascale0.axi_hpm0(axi4_interconnect0.master_exports[0]);
@@ -95,35 +97,35 @@ platform_netlist::platform_netlist(const platform_services& ports)
     zynq_ultrascale0.spi0(irq_to_processor);
 
     msa_fifo_write1.fifo_irq_out(irq_msa_fifo_write1);
-    pic0.irq_in[0](irq_msa_fifo_write1);
+    pic0.irq_in[fifo_line::msa_fifo_write1](irq_msa_fifo_write1);
     msa_fifo_write0.fifo_irq_out(irq_msa_fifo_write0);
-    pic0.irq_in[1](irq_msa_fifo_write0);
+    pic0.irq_in[fifo_line::msa_fifo_write0](irq_msa_fifo_write0);
     msa_fifo_read0.fifo_irq_out(irq_msa_fifo_read0);
-    pic0.irq_in[2](irq_msa_fifo_read0);
+    pic0.irq_in[fifo_line::msa_fifo_read0](irq_msa_fifo_read0);
     msa_fifo_write2.fifo_irq_out(irq_msa_fifo_write2);
-    pic0.irq_in[3](irq_msa_fifo_write2);
+    pic0.irq_in[fifo_line::msa_fifo_write2](irq_msa_fifo_write2);
     msa_fifo_read1.fifo_irq_out(irq_msa_fifo_read1);
-    pic0.irq_in[4](irq_msa_fifo_read1);
+    pic0.irq_in[fifo_line::msa_fifo_read1](irq_msa_fifo_read1);
 
-    processor_fifo_adapter1.fifo_ports[0](msa_fifo_write1.bus_export);
-    processor_fifo_adapter1.fifo_ports[1](msa_fifo_write0.bus_export);
-    processor_fifo_adapter1.fifo_ports[2](msa_fifo_read0.bus_export);
-    processor_fifo_adapter1.fifo_ports[3](msa_fifo_write2.bus_export);
-    processor_fifo_adapter1.fifo_ports[4](msa_fifo_read1.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write1](msa_fifo_write1.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write0](msa_fifo_write0.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read0](msa_fifo_read0.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write2](msa_fifo_write2.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read1](msa_fifo_read1.bus_export);
 
     processor_fifo2.irq_has_room_out(irq_processor_fifo2_room);
-    pic0.irq_in[5](irq_processor_fifo2_room);
+    pic0.irq_in[fifo_line::processor_fifo2_write](irq_processor_fifo2_room);
     processor_fifo5.irq_has_data_out(irq_processor_fifo5_data);
-    pic0.irq_in[8](irq_processor_fifo5_data);
+    pic0.irq_in[fifo_line::processor_fifo5_read](irq_processor_fifo5_data);
     processor_fifo5.irq_has_room_out(irq_processor_fifo5_room);
-    pic0.irq_in[9](irq_processor_fifo5_room);
+    pic0.irq_in[fifo_line::processor_fifo5_write](irq_processor_fifo5_room);
     processor_fifo2.irq_has_data_out(irq_processor_fifo2_data);
-    pic0.irq_in[10](irq_processor_fifo2_data);
+    pic0.irq_in[fifo_line::processor_fifo2_read](irq_processor_fifo2_data);
 
-    processor_fifo_adapter1.fifo_ports[5](processor_fifo2.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[8](processor_fifo5.read_bus_export);
-    processor_fifo_adapter1.fifo_ports[9](processor_fifo5.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[10](processor_fifo2.read_bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_write](processor_fifo2.write_bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_read](processor_fifo5.read_bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_write](processor_fifo5.write_bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_read](processor_fifo2.read_bus_export);
 
     filtering.register_read_ports[0](register_file0.register_read_export);
     filtering.device_ports[0](zynq_ultrascale0.slave_exports[2]);
@@ -134,20 +136,20 @@ platform_netlist::platform_netlist(const platform_services& ports)
     reception.module_read_ports[1](msa_fifo_write1.fifo_export);
 
     msa_fifo_write3.fifo_irq_out(irq_msa_fifo_write3);
-    pic0.irq_in[17](irq_msa_fifo_write3);
+    pic0.irq_in[fifo_line::msa_fifo_write3](irq_msa_fifo_write3);
     msa_fifo_read2.fifo_irq_out(irq_msa_fifo_read2);
-    pic0.irq_in[18](irq_msa_fifo_read2);
+    pic0.irq_in[fifo_line::msa_fifo_read2](irq_msa_fifo_read2);
     msa_fifo_read3.fifo_irq_out(irq_msa_fifo_read3);
-    pic0.irq_in[19](irq_msa_fifo_read3);
+    pic0.irq_in[fifo_line::msa_fifo_read3](irq_msa_fifo_read3);
 
-    processor_fifo_adapter1.fifo_ports[17](msa_fifo_write3.bus_export);
-    processor_fifo_adapter1.fifo_ports[18](msa_fifo_read2.bus_export);
-    processor_fifo_adapter1.fifo_ports[19](msa_fifo_read3.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write3](msa_fifo_write3.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read2](msa_fifo_read2.bus_export);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read3](msa_fifo_read3.bus_export);
 
     filtering.module_read_ports[1](msa_fifo_write4.fifo_export);
     msa_fifo_write4.fifo_irq_out(irq_msa_fifo_write4);
-    pic0.irq_in[6](irq_msa_fifo_write4);
-    processor_fifo_adapter1.fifo_ports[6](msa_fifo_write4.bus_export);
+    pic0.irq_in[fifo_line::msa_fifo_write4](irq_msa_fifo_write4);
+    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write4](msa_fifo_write4.bus_export);
 
     reset_manager0.reset(reset);
     display.reset(reset);

@@ -3,17 +3,18 @@
 #include "cpp/display_redirect.h"
 #include "platform/client_handler.h"
 #include "platform/image_receiver.h"
+#include "platform/platform_numbers.h"
 
 namespace {
 
 enum : unsigned {
-    start_task = 8,   // sends the start word
-    buffer_task = 1,  // learns the buffer being filled and acknowledges it
-    ddr = 9,
+    start_task = component_id::task8,   // sends the start word
+    buffer_task = component_id::task1,  // learns the buffer being filled and acknowledges it
+    ddr = component_id::soc_ddr,
 };
 
-constexpr uint32_t image_width = 320;
-constexpr uint32_t image_height = 240;
+constexpr uint32_t image_width = image_geometry::received_width;
+constexpr uint32_t image_height = image_geometry::received_height;
 constexpr uint32_t image_bytes = image_width * image_height;
 constexpr uint32_t image_words = image_bytes / 4;
 

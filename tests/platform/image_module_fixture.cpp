@@ -139,8 +139,12 @@ void install_routes(const test_support::TempDir& dir, const std::string& module,
 }
 
 reception_platform::reception_platform(const std::string& service)
-    : routed(routes_installed(dir, "reception0", {{{8, 0}, {1, 1}}, {{1, 0}}, {}, {{ddr_id, 0}}})),
-      module("reception0", 10, sc_core::SC_NS, 6, 6, false, service.c_str()) {
+    : routed(routes_installed(dir, "reception0",
+                              {{{component_id::task8, 0}, {component_id::task1, 1}},
+                               {{component_id::task1, 0}},
+                               {},
+                               {{ddr_id, 0}}})),
+      module("reception0", 10, sc_core::SC_NS, component_id::reception0, 6, false, service.c_str()) {
     module.module_read_ports[0].bind(from_start_task);
     module.module_read_ports[1].bind(from_buffer_task);
     module.module_write_ports[0].bind(to_buffer_task);
@@ -149,8 +153,11 @@ reception_platform::reception_platform(const std::string& service)
 
 filtering_platform::filtering_platform()
     : routed(routes_installed(dir, "filtering0",
-                              {{{1, 0}, {4, 1}}, {{1, 0}, {4, 1}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
-      module("filtering0", 10, sc_core::SC_NS, 5, 5, false) {
+                              {{{component_id::task1, 0}, {component_id::task4, 1}},
+                               {{component_id::task1, 0}, {component_id::task4, 1}},
+                               {{register_file_id, 0}},
+                               {{ddr_id, 0}}})),
+      module("filtering0", 10, sc_core::SC_NS, component_id::filtering0, 5, false) {
     module.module_read_ports[0].bind(from_input_task);
     module.module_write_ports[0].bind(to_input_task);
     module.module_read_ports[1].bind(from_output_task);
@@ -164,8 +171,10 @@ void filtering_platform::set_register(uint32_t id, uint32_t value) {
 }
 
 display_platform::display_platform(const std::string& service, bool verbose)
-    : routed(routes_installed(dir, "display0", {{{7, 0}}, {{7, 0}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
-      module("display0", 10, sc_core::SC_NS, 2, 2, verbose, service.c_str()) {
+    : routed(routes_installed(
+          dir, "display0",
+          {{{component_id::task7, 0}}, {{component_id::task7, 0}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
+      module("display0", 10, sc_core::SC_NS, component_id::display0, 2, verbose, service.c_str()) {
     module.module_read_ports[0].bind(from_line_task);
     module.module_write_ports[0].bind(to_line_task);
     module.register_read_ports[0].bind(registers.register_read_export);

@@ -18,6 +18,7 @@
 #include "cpp/register_file.h"
 #include "platform/display0.h"
 #include "platform/filtering0.h"
+#include "platform/platform_numbers.h"
 #include "platform/reception0.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/recording_slave.h"
@@ -26,8 +27,8 @@
 namespace image_test {
 
 enum : unsigned {
-    ddr_id = 9,
-    register_file_id = 3,
+    ddr_id = component_id::soc_ddr,
+    register_file_id = component_id::register_file0,
 };
 // Device offset k of the DDR is bus address 0x10000000 + k (its reserved range).
 constexpr uint64_t ddr_bus_base = 0x10000000;

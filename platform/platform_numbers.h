@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers the parts of the platform agree on, named once: the component ids, the interrupt line and
+// FIFO window of each FIFO side, the registers of register file 3 that the image modules read, and the image
+// geometry. The configuration records and the embedded software use the same numbers.
+
+// One numbering shared by the platform tables, the constructor arguments and the configuration records. The
+// software tasks have no object in the simulator: hardware modules reach them by id through the module API.
+namespace component_id {
+enum : unsigned {
+    task1 = 1,  // software task: reception0's buffers, filtering0's input buffers
+    display0 = 2,
+    register_file0 = 3,
+    task4 = 4,  // software task: filtering0's output buffers
+    filtering0 = 5,
+    reception0 = 6,
+    task7 = 7,  // software task: display0's line blocks
+    task8 = 8,  // software task: reception0's start word
+    soc_ddr = 9,
+    zynq_ultrascale_apu0 = 10,
+    zynq_ultrascale_interconnect0 = 11,
+    processor_fifo5 = 12,
+    msa_fifo_write3 = 13,
+    msa_fifo_read0 = 14,
+    processor_fifo_adapter1 = 15,
+    register_adapter0 = 16,
+    axi4_interconnect0 = 17,
+    msa_fifo_read2 = 18,
+    pic0 = 19,
+    msa_fifo_write0 = 20,
+    msa_fifo_write2 = 21,
+    simulation_helper0 = 22,
+    processor_fifo2 = 23,
+    msa_fifo_write4 = 24,
+    msa_fifo_read1 = 25,
+    msa_fifo_read3 = 26,
+    msa_fifo_write1 = 27,
+};
+constexpr unsigned count = 27;
+}  // namespace component_id
+
+// Interrupt line k of pic0 and FIFO window k of processor_fifo_adapter1 (bus address 0xA4000000 + 16 k)
+// belong to the same FIFO side. The other lines and windows are not connected.
+namespace fifo_line {
+enum : unsigned {
+    msa_fifo_write1 = 0,
+    msa_fifo_write0 = 1,
+    msa_fifo_read0 = 2,
+    msa_fifo_write2 = 3,
+    msa_fifo_read1 = 4,
+    processor_fifo2_write = 5,
+    msa_fifo_write4 = 6,
+    processor_fifo5_read = 8,
+    processor_fifo5_write = 9,
+    processor_fifo2_read = 10,
+    msa_fifo_write3 = 17,
+    msa_fifo_read2 = 18,
+    msa_fifo_read3 = 19,
+};
+}  // namespace fifo_line
+
+// The registers of register file 3 (register_file0) that the software writes for the image modules.
+namespace register_file3 {
+enum : unsigned {
+    filtering_input_base = 9,   // device offset in DDR of filtering0's input buffer 0
+    display_first = 25,         // display0 reads registers 25 to 29 every frame
+    display_record_count = 27,  // line records per block
+    display_block_base = 29,    // device offset in DDR of display0's block 0
+    display_last = 29,
+    filtering_output_base = 30,  // device offset in DDR of filtering0's output buffer 0
+};
+}  // namespace register_file3
+
+namespace image_geometry {
+// The images reception0 takes from the image client: one byte per pixel, no header.
+constexpr uint32_t received_width = 320;
+constexpr uint32_t received_height = 240;
+// The images filtering0 reads from and writes to DDR: one 32-bit word per pixel.
+constexpr uint32_t filtered_width = 160;
+constexpr uint32_t filtered_height = 120;
+// Distance in bytes between buffer 0 and buffer 1 of a filtering0 side. It is the pixel count, not the 76800
+// bytes that one image occupies, so the two buffers overlap; the embedded software lays its buffers out by
+// this stride.
+constexpr uint32_t filtered_buffer_stride = 19200;
+}  // namespace image_geometry
