@@ -63,6 +63,7 @@ SMALL_PIXELS = SMALL_WIDTH * SMALL_HEIGHT
 SMALL_BUFFER_STRIDE = SMALL_PIXELS  # filtering0 places buffer 1 this many bytes after buffer 0
 LINE_RECORD_BYTES = 16
 LINE_ROWS = list(range(5, SMALL_HEIGHT, 10))  # one line record per tenth row
+LINGER = 5.0  # seconds a failed run still waits for the simulator to end the link
 
 # Register file 3, as the software lays DDR out (device offsets).
 REG_FILTER_INPUT_BASE = 9
@@ -415,6 +416,10 @@ def main(argv):
         except (AccessFailed, LinkClosed, RequestTimeout, OSError) as error:
             outcome["error"] = f"{type(error).__name__}: {error}"
             outcome["status"] = 1
+            # A run that ends early answers the open request ERROR and then sends the end of the simulation:
+            # the report counts it once the simulator has closed the link (bounded, the simulator may be gone).
+            if peer.wait_closed(LINGER):
+                peer.join_reader(LINGER)
         finally:
             finished.set()
 
