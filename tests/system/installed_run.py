@@ -1,9 +1,10 @@
 """`cmake --install` of the build tree into a fresh prefix: the simulator lands in BIN_DIR (bin), the sample
 monitoring plug-in and its variants in PLUGIN_DIR (lib/platform_simulator), the shipped configuration and the
-stand-ins in DATA_DIR (share/platform_simulator), each relative to the prefix. Every configuration file is the shipped one byte for byte, but the monitoring
-record, which names the installed plug-in by its absolute path instead of the build tree's. Then the installed
-simulator runs a copy of the installed configuration with the installed stand-ins and the monitoring record
-enabled as installed (tests/system/pipeline_run.py checks the run).
+stand-ins in DATA_DIR (share/platform_simulator), each relative to the prefix. Every configuration file is the
+shipped one byte for byte, but the monitoring record, which names the installed plug-in by its absolute path
+instead of the build tree's. Then the installed simulator runs a copy of the installed configuration with the
+installed stand-ins and the monitoring record enabled as installed (tests/system/pipeline_run.py checks the
+run).
 
 Usage: installed_run.py CMAKE BUILD_DIR CONFIG_DIR BIN_DIR PLUGIN_DIR DATA_DIR
 """
@@ -39,8 +40,8 @@ def main(cmake, build, config, bin_dir, plugin_dir, data_dir):
             failures.append(what)
 
     try:
-        install = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True,
-                                 timeout=120)
+        install = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True,
+                                 text=True, timeout=120)
         check(install.returncode == 0, f"cmake --install: exit status {install.returncode}: {install.stderr}")
         simulator = os.path.join(prefix, bin_dir, "platform_simulator")
         check(os.access(simulator, os.X_OK), f"{bin_dir}/platform_simulator")
