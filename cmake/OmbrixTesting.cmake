@@ -11,48 +11,102 @@ if(OMBRIX_SANITIZE MATCHES "address")
   list(APPEND OMBRIX_TEST_PROPERTIES ENVIRONMENT_MODIFICATION ASAN_OPTIONS=set:detect_leaks=0)
 endif()
 
+# CTest lists the cases of a GoogleTest binary by running it; a SystemC binary then prints the kernel's banner
+# unless the environment says not to. The test properties' environment reaches only the cases' runs, so the
+# binary is started through env for the listing as well.
+find_program(OMBRIX_ENV env REQUIRED)
+
+# The area of the tests of the calling folder (core, monitoring, fifo, bus, control, transport, processor,
+# platform, system): each of its tests carries the area as a CTest label, so that `ctest -L fifo` runs one
+# area. A test given AREA has that area instead.
+#   ombrix_test_area(area)
+macro(ombrix_test_area area)
+  set(OMBRIX_TEST_AREA ${area})
+endmacro()
+
+# Sets `labels` to the test's area (`area`, else the folder's) and the LABELS given in its properties, and
+# `properties` to the other properties.
+function(ombrix_split_labels area)
+  if(NOT area)
+    set(area ${OMBRIX_TEST_AREA})
+  endif()
+  if(NOT area)
+    message(FATAL_ERROR "tests in ${CMAKE_CURRENT_SOURCE_DIR} have no area: call ombrix_test_area first")
+  endif()
+  set(labels ${area})
+  set(properties)
+  set(rest ${ARGN})
+  list(LENGTH rest count)
+  while(count GREATER 1)
+    list(POP_FRONT rest key value)
+    if(key STREQUAL "LABELS")
+      list(APPEND labels ${value})
+    else()
+      list(APPEND properties ${key} ${value})
+    endif()
+    list(LENGTH rest count)
+  endwhile()
+  list(REMOVE_DUPLICATES labels)
+  set(labels ${labels} PARENT_SCOPE)
+  set(properties ${properties} PARENT_SCOPE)
+endfunction()
+
+# Discovers the cases of GoogleTest binary `name` and gives them `labels` (a list, which the discovery's own
+# properties cannot carry: CTest reads this file after the cases are listed).
+function(ombrix_discover_gtest name labels)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${ARGN})
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
 # A GoogleTest binary of pure units (no SystemC kernel). Every TEST is its own CTest case.
-#   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ...)
+#   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ... [AREA area] [PROPERTIES ...])
 function(ombrix_add_unit_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main test_support_common
-    ombrix_test_log_file)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
+    ombrix_test_log_file ombrix::build_options)
+  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_discover_gtest(${name} "${labels}" ${OMBRIX_TEST_PROPERTIES} ${properties})
 endfunction()
 
 # A GoogleTest binary that runs inside the SystemC kernel: libsystemc owns main(), our sc_main runs the tests.
 # Each TEST runs in its own process (a kernel elaborates once per process).
-#   ombrix_add_sc_test(name SOURCES a.cpp ... LIBS lib ...)
+#   ombrix_add_sc_test(name SOURCES a.cpp ... LIBS lib ... [AREA area] [PROPERTIES ...])
 function(ombrix_add_sc_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support sc_gtest_main GTest::gtest
-    ombrix_test_log_file)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
+    ombrix_test_log_file ombrix::build_options)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${OMBRIX_ENV};SYSTEMC_DISABLE_COPYRIGHT_MESSAGE=1")
+  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_discover_gtest(${name} "${labels}" ${OMBRIX_TEST_PROPERTIES} ${properties})
 endfunction()
 
 # A scenario program: `name <case>` runs one case in its own process, for behaviour that ends the process or
 # needs a fresh kernel. Each case becomes the CTest case name.case.
-#   ombrix_add_scenarios(name SOURCES a.cpp ... LIBS lib ... CASES c1 c2 ...)
+#   ombrix_add_scenarios(name SOURCES a.cpp ... LIBS lib ... CASES c1 c2 ... [AREA area] [PROPERTIES ...])
 function(ombrix_add_scenarios name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;CASES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;CASES;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support ombrix_test_log_file)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support ombrix_test_log_file ombrix::build_options)
+  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
   foreach(c IN LISTS T_CASES)
     add_test(NAME ${name}.${c} COMMAND ${name} ${c})
-    set_tests_properties(${name}.${c} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
+    set_tests_properties(${name}.${c} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${properties} LABELS "${labels}")
   endforeach()
 endfunction()
 
 # A test written in Python, run with Debian's interpreter.
-#   ombrix_add_python_test(name script.py [ARGS ...])
+#   ombrix_add_python_test(name script.py [ARGS ...] [AREA area] [PROPERTIES ...])
 function(ombrix_add_python_test name script)
-  cmake_parse_arguments(T "" "" "ARGS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "AREA" "ARGS;PROPERTIES" ${ARGN})
   add_test(NAME ${name} COMMAND ${OMBRIX_PYTHON} ${script} ${T_ARGS})
-  set_tests_properties(${name} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${T_PROPERTIES})
+  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  set_tests_properties(${name} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${properties} LABELS "${labels}")
 endfunction()
 
 # Gives a test target the paths of the recording monitoring plug-in and its variants (tools/recording_plugin)

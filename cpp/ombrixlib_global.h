@@ -9,7 +9,7 @@
 // kinds and byte orders, and the owner of an address in an interconnect's address map.
 //
 // The tables are global constant data that the library does not define: a program that uses these lookups
-// links exactly one table set, the platform's (`platform_tables` in platform/) or a test fixture
+// links exactly one table set, the platform's (`ombrix_platform_tables` in platform/) or a test fixture
 // (`test_registry_fixture` in tests/support). Every lookup scans its table in row order and the first
 // matching row wins. Missing ids and addresses give 0xFFFFFFFF, a missing type 0, a missing endianness the
 // host's. Lookups allocate nothing (but get_address) and may run on any thread.

@@ -3,8 +3,9 @@
 #include "cpp/ombrixlib_global.h"
 
 // Registry tables for tests, in place of the platform's (link `test_registry_fixture` instead of
-// `platform_tables`). They define addressable_component_container, reserved_address_range_container and
-// components with the rows below, and a few address maps. Expected values in tests come from these comments.
+// `ombrix::platform_tables`). They define addressable_component_container, reserved_address_range_container
+// and components with the rows below, and a few address maps. Expected values in tests come from these
+// comments.
 //
 // addressable_component_container          reserved_address_range_container   components (id, endianness,
 // type)

@@ -3,7 +3,8 @@ client. A few frames go through the image pipeline; the line records that reach 
 against numpy/scipy computing the same pipeline from the same images (2 x 2 mean, 7 x 7 mean with clamped
 borders, one record per tenth row), the frame durations against the frame rates the simulator prints, and the
 end of the run (exit status, end report, `end_of_simulation`, not one error line on the console). With --plugin
-the recording monitoring plug-in is enabled and the monitored events of every category must reach it.
+the recording monitoring plug-in is enabled and the monitored events of every category must reach it; with
+--monitoring-as-shipped the configuration's monitoring record is enabled with the plug-in it names.
 
 Scenarios (--scenario):
   images_ahead  the image client sends every image at once and keeps the image connection open; the software
@@ -12,8 +13,8 @@ Scenarios (--scenario):
   stop_file     the image client sends one image of the frames the software waits for; once its frame is
                 shown, with the reception waiting for the next image, the file `sc_stop` ends the run
 
-Usage: pipeline_run.py SIMULATOR CONFIG_DIR SOFTWARE IMAGE_CLIENT [--plugin PLUGIN] [--frames N]
-                       [--scenario NAME]
+Usage: pipeline_run.py SIMULATOR CONFIG_DIR SOFTWARE IMAGE_CLIENT [--plugin PLUGIN | --monitoring-as-shipped]
+                       [--frames N] [--scenario NAME]
 """
 import argparse
 import json
@@ -117,7 +118,9 @@ def main(argv):
     p.add_argument("config")
     p.add_argument("software")
     p.add_argument("image_client")
-    p.add_argument("--plugin")
+    plugin_choice = p.add_mutually_exclusive_group()
+    plugin_choice.add_argument("--plugin")
+    plugin_choice.add_argument("--monitoring-as-shipped", action="store_true")
     p.add_argument("--frames", type=int, default=3)
     p.add_argument("--scenario", choices=sorted(SCENARIOS), default="images_ahead")
     args = p.parse_args(argv)
@@ -133,11 +136,14 @@ def main(argv):
     try:
         run_dir = os.path.join(work, "config")
         shutil.copytree(args.config, run_dir, ignore=shutil.ignore_patterns("log.txt", "end_of_simulation"))
-        if args.plugin:
+        monitored = args.plugin or args.monitoring_as_shipped
+        if monitored:
             path = os.path.join(run_dir, "monitoring.json")
             with open(path) as file:
                 monitoring = json.load(file)
-            monitoring.update(enabled=True, plugin_path=args.plugin, plugin_argument="log=monitoring.log")
+            monitoring.update(enabled=True, plugin_argument="log=monitoring.log")
+            if args.plugin:
+                monitoring.update(plugin_path=args.plugin)
             with open(path, "w") as file:
                 json.dump(monitoring, file)
 
@@ -204,7 +210,7 @@ def main(argv):
         f.check(kept == b"".join(filtered_images[:len(report["blocks"])]),
                 f"the filtered images kept ({len(kept)} bytes) are not those behind the {len(report['blocks'])} blocks")
 
-        if args.plugin:
+        if monitored:
             with open(os.path.join(run_dir, "monitoring.log")) as file:
                 calls = [line.split(" ", 1)[0] for line in file]
             for entry in ("exec_create_context", "exec_get_event_managers", "exec_fifo_put_event",

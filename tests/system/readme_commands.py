@@ -18,6 +18,9 @@ RUN_BY = {
         "system_readme_run",
     "scripts/setup.sh build": "system_readme_processor_peer",
     # Not run by a test: each is a whole build of its own or the suite itself.
+    "cmake -S . -B build": "none: the build that scripts/setup.sh makes, which every test runs on",
+    "cmake --install build --prefix /opt/platform_simulator":
+        "none: an install under /opt; system_installed_run installs into a temporary prefix",
     "scripts/setup.sh test": "none: the suite itself; CI runs it (.ci/run)",
     "cmake -S . -B build-asan -DOMBRIX_SANITIZE=address,undefined":
         "none: a sanitizer build; scripts/setup.sh test makes it",
