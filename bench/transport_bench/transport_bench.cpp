@@ -41,12 +41,15 @@ constexpr size_t kTagOffset = 24;  // in the request; the answer's tag is its la
 const auto kRunBudget = std::chrono::seconds(25);
 
 const char kUsage[] =
-    "usage: transport_bench [EXCHANGES] [--pin CPU]\n"
+    "usage: transport_bench [EXCHANGES] [--pin CPU | --sides CPU,CPU]\n"
     "Exchanges per second and latency of the transport on loopback, peer-initiated and simulator-initiated,\n"
     "against a raw TCP ping-pong of the same bytes, and the ratios of their rates to the raw one.\n"
-    "  EXCHANGES  exchanges of each kind (default 100000); the run ends after about 30 s in any case\n"
-    "  --pin CPU  keep every thread on processor CPU (comparable figures on a shared or virtual host)\n"
-    "  --help     print this and exit\n";
+    "  EXCHANGES         exchanges of each kind (default 100000); the run ends after about 30 s in any case\n"
+    "  --pin CPU         keep every thread on processor CPU (comparable figures on a shared or virtual "
+    "host)\n"
+    "  --sides SIM,PEER  the simulator's threads on processor SIM, the peer's on PEER (for the raw\n"
+    "                    ping-pong: the client on SIM, the echo server on PEER)\n"
+    "  --help            print this and exit\n";
 
 // A decimal count with nothing after it.
 bool parse_count(const char* text, unsigned long& value) {
@@ -59,9 +62,17 @@ bool parse_count(const char* text, unsigned long& value) {
 
 struct options {
     size_t exchanges = 100000;
-    int cpu = -1;  // -1: not pinned
+    int sim_cpu = -1;  // -1: not pinned
+    int peer_cpu = -1;
     bool help = false;
 };
+
+bool parse_cpu(const std::string& text, int& cpu) {
+    unsigned long value = 0;
+    if (!parse_count(text.c_str(), value) || value >= CPU_SETSIZE) return false;
+    cpu = static_cast<int>(value);
+    return true;
+}
 
 // False on bad usage.
 bool parse_options(int argc, char** argv, options& o) {
@@ -71,8 +82,16 @@ bool parse_options(int argc, char** argv, options& o) {
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--pin") {
-            if (i + 1 >= argc || !parse_count(argv[++i], value) || value >= CPU_SETSIZE) return false;
-            o.cpu = static_cast<int>(value);
+            if (i + 1 >= argc || !parse_cpu(argv[++i], o.sim_cpu)) return false;
+            o.peer_cpu = o.sim_cpu;
+        } else if (arg == "--sides") {
+            if (i + 1 >= argc) return false;
+            const std::string both = argv[++i];
+            const size_t comma = both.find(',');
+            if (comma == std::string::npos || !parse_cpu(both.substr(0, comma), o.sim_cpu) ||
+                !parse_cpu(both.substr(comma + 1), o.peer_cpu)) {
+                return false;
+            }
         } else if (parse_count(argv[i], value) && value > 0) {
             o.exchanges = value;
         } else {
@@ -80,6 +99,15 @@ bool parse_options(int argc, char** argv, options& o) {
         }
     }
     return true;
+}
+
+// -1: any processor.
+void pin_this_thread(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
 }
 
 struct stats {
@@ -159,10 +187,11 @@ void echo_peer(int fd) {
 // The three ways of doing one exchange, each over its own connection, kept open for the whole run.
 class raw_session {
 public:
-    raw_session() {
+    explicit raw_session(int server_cpu) {
         uint16_t port = 0;
         listener_ = listen_loopback(port);
-        server_ = std::thread([this] {
+        server_ = std::thread([this, server_cpu] {
+            pin_this_thread(server_cpu);
             const int fd = accept_one(listener_);
             echo_peer(fd);
             ::close(fd);
@@ -230,10 +259,13 @@ private:
 // The simulator reads through initiate_request; an echo peer answers.
 class simulator_initiated_session {
 public:
-    simulator_initiated_session()
+    explicit simulator_initiated_session(int peer_cpu)
         : listener_(listen_loopback(port_)), manager_("127.0.0.1", std::to_string(port_), false, 9) {
         peer_ = accept_one(listener_);
-        echo_ = std::thread([this] { echo_peer(peer_); });
+        echo_ = std::thread([this, peer_cpu] {
+            pin_this_thread(peer_cpu);
+            echo_peer(peer_);
+        });
         arguments_.payload = &payload_;
     }
     ~simulator_initiated_session() {
@@ -264,8 +296,10 @@ private:
     parvex::tlm2_b_transport_arguments arguments_;
 };
 
+// `cpu`: where the thread that drives the exchanges runs (-1: anywhere).
 template <typename Session>
-bool run_round(Session& session, size_t count, stats& s) {
+bool run_round(Session& session, int cpu, size_t count, stats& s) {
+    pin_this_thread(cpu);
     const auto start = clock_type::now();
     for (size_t i = 0; i < count; ++i) {
         const auto t0 = clock_type::now();
@@ -304,17 +338,13 @@ int sc_main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (o.cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(o.cpu, &set);
-        if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
-    }
+    // The transport's threads inherit the processor of the thread that builds the sessions.
+    pin_this_thread(o.sim_cpu);
     const size_t exchanges = o.exchanges;
     const auto deadline = clock_type::now() + kRunBudget;
-    raw_session raw;
+    raw_session raw(o.peer_cpu);
     peer_initiated_session peer;
-    simulator_initiated_session simulator;
+    simulator_initiated_session simulator(o.peer_cpu);
     stats raw_stats, peer_stats, simulator_stats;
     for (size_t i = 0; i < 1000; ++i) {
         raw.exchange();
@@ -327,8 +357,9 @@ int sc_main(int argc, char** argv) {
     const size_t per_round = std::max<size_t>(1, exchanges / kRounds);
     bool ok = true;
     for (size_t round = 0; round < kRounds && ok && clock_type::now() < deadline; ++round) {
-        ok = run_round(raw, per_round, raw_stats) && run_round(peer, per_round, peer_stats) &&
-             run_round(simulator, per_round, simulator_stats);
+        ok = run_round(raw, o.sim_cpu, per_round, raw_stats) &&
+             run_round(peer, o.peer_cpu, per_round, peer_stats) &&
+             run_round(simulator, o.sim_cpu, per_round, simulator_stats);
     }
     if (!ok) std::fprintf(stderr, "an exchange failed; results are partial\n");
     print("raw TCP ping-pong", raw_stats);
