@@ -380,13 +380,11 @@ void arm_parvex_services::exchange(unsigned char* data, unsigned int length, par
     arguments.payload = &payload;
     arguments.tag = tag;
 
-    parvex::tlm_request request{};
-    parvex::tlm2_request_converter().to_parvex(arguments, request);
-    manager.m_handler.send_request(request);
-    parvex::tlm_response response{};
+    parvex::tlm2_request_converter().to_parvex(arguments, own_request);
+    manager.m_handler.send_request(own_request);
     // Without an answer (link gone, peer silent) there is nothing to apply.
-    if (!manager.m_handler.read_response(response)) return;
-    parvex::tlm2_response_converter().to_binding(response, arguments);
+    if (!manager.m_handler.read_response(own_answer)) return;
+    parvex::tlm2_response_converter().to_binding(own_answer, arguments);
 }
 
 void arm_parvex_services::handle_irq() {

@@ -167,6 +167,10 @@ private:
     std::atomic<bool> stop_requested;
     std::atomic<int64_t> published_time;
 
+    // The records of the simulator's own exchanges, reused with their storage; under the manager's mutex.
+    parvex::tlm_request own_request{};
+    parvex::tlm_response own_answer{};
+
     // Lets the timestamp thread's pause end at once when the stop comes.
     std::mutex timestamp_mutex;
     std::condition_variable timestamp_wakeup;
