@@ -8,6 +8,7 @@
 
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/int_bytes.h"
+#include "include/parvex/spin_wait.h"
 #include "include/parvex/stream_provider.h"
 
 namespace parvex {
@@ -15,20 +16,6 @@ namespace parvex {
 namespace {
 
 using clock = std::chrono::steady_clock;
-
-// Before a waiter sleeps it stays runnable for a short while, yielding its processor on every turn. A thread
-// woken on another, idle processor starts tens of microseconds late on a virtual host, longer than a whole
-// loopback round trip; a waiter that stays runnable needs no such wake-up, and yielding lets the peer that
-// this thread's last send woke run here at once (a busy spin would keep it off this processor).
-template <typename Ready>
-bool yield_briefly(Ready ready) {
-    const auto until = clock::now() + std::chrono::microseconds(50);
-    while (!ready()) {
-        if (clock::now() >= until) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A caller that reads the connection for an answer looks up at least this often: the end of the run
 // (bound_answer_waits) may come meanwhile.
@@ -223,7 +210,7 @@ void stream_handler::wait_turn(std::unique_lock<std::mutex>& lock, wanted want, 
     const bool request = want == wanted::request;
     const std::atomic<std::size_t>& ready = request ? m_requests_ready : m_responses_ready;
     lock.unlock();
-    yield_briefly([&] {
+    spin_briefly([&] {
         return ready.load(std::memory_order_acquire) > 0 || !m_reading_now.load(std::memory_order_acquire) ||
                !m_running;
     });
@@ -270,7 +257,7 @@ stream_handler::read_result stream_handler::read_some(clock::time_point until, t
     std::streambuf& in = *m_in.rdbuf();
     if (m_in_socket && !m_in_socket->receive_now()) {
         const bool caller = request_to != nullptr || response_to != nullptr;
-        const bool ready = caller && yield_briefly([this] { return m_in_socket->receive_now(); });
+        const bool ready = caller && spin_briefly([this] { return m_in_socket->receive_now(); });
         if (!ready && !m_in_socket->wait_readable(poll_timeout(until))) return read_result::timed_out;
     }
     if (traits::eq_int_type(in.sgetc(), traits::eof())) {
