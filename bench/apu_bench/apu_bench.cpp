@@ -5,16 +5,11 @@
 // Usage in kUsage. Besides the rates it prints the context switches of the whole process per round trip
 // (getrusage). To count futex calls per round trip, run it under `strace -f -c -e trace=futex` and divide
 // the calls by the round trips it printed (warm-up included).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "cpp/memory_map_if.h"
 #include "cpp/zynq_ultrascale_apu.h"
 
@@ -33,10 +29,16 @@ FILE* log_file = nullptr;
 
 namespace {
 
+using bench_support::accept_one;
+using bench_support::connect_loopback;
+using bench_support::listen_loopback;
+using bench_support::pin_this_thread;
+using bench_support::recv_all;
+using bench_support::send_all;
 using clock_type = std::chrono::steady_clock;
 
 const char kUsage[] =
-    "usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides CPU,CPU]\n"
+    "usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides SIM,PEER]\n"
     "Round trips per second of the peer's syncs (10 ns) and 4-byte bus reads through the APU bridge, "
     "against\n"
     "a raw TCP ping-pong of the same bytes, the ratios of their rates to the raw one, and the context\n"
@@ -57,124 +59,10 @@ const std::vector<unsigned char> kRead = {0x00, 0x00, 0x00, 0x00, 0x00, 0xA4, 0x
 const std::vector<unsigned char> kReadAnswer = {0x02, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-bool parse_count(const char* text, unsigned long& value) {
-    if (*text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoul(text, &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-struct options {
-    size_t round_trips = 20000;
-    int sim_cpu = -1;  // -1: not pinned
-    int peer_cpu = -1;
-    bool help = false;
-};
-
-bool parse_cpu(const std::string& text, int& cpu) {
-    unsigned long value = 0;
-    if (!parse_count(text.c_str(), value) || value >= CPU_SETSIZE) return false;
-    cpu = static_cast<int>(value);
-    return true;
-}
-
-bool parse_options(int argc, char** argv, options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        unsigned long value = 0;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--pin") {
-            if (i + 1 >= argc || !parse_cpu(argv[++i], o.sim_cpu)) return false;
-            o.peer_cpu = o.sim_cpu;
-        } else if (arg == "--sides") {
-            if (i + 1 >= argc) return false;
-            const std::string both = argv[++i];
-            const size_t comma = both.find(',');
-            if (comma == std::string::npos || !parse_cpu(both.substr(0, comma), o.sim_cpu) ||
-                !parse_cpu(both.substr(comma + 1), o.peer_cpu)) {
-                return false;
-            }
-        } else if (parse_count(argv[i], value) && value > 0) {
-            o.round_trips = value;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-void pin_this_thread(int cpu) {
-    if (cpu < 0) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
-}
-
 long context_switches() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_nvcsw + u.ru_nivcsw;
-}
-
-int listen_loopback(uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-void no_delay(int fd) {
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-int accept_one(int listener) {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("accept failed");
-    no_delay(fd);
-    return fd;
-}
-
-int connect_loopback(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        throw std::runtime_error("connect failed");
-    no_delay(fd);
-    return fd;
-}
-
-bool send_all(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-bool recv_all(int fd, unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
 }
 
 // The raw baseline: an echo server that answers each request of the benchmark's shapes with its answer.
@@ -356,7 +244,7 @@ struct results {
 
 // The peer's side: warm-up, then the raw and the APU exchanges in alternating short rounds, so that each
 // sees the same load of the host; then the link to the APU closes, which ends the run.
-void play_peer(int listener, const options& o, results& r) {
+void play_peer(int listener, const bench_support::link_options& o, results& r) {
     pin_this_thread(o.peer_cpu);
     const int fd = accept_one(listener);
     {
@@ -366,7 +254,7 @@ void play_peer(int listener, const options& o, results& r) {
             r.ok = raw.exchange(true) && raw.exchange(false) && apu.exchange(true) && apu.exchange(false);
         }
         constexpr size_t kRounds = 20;
-        const size_t per_round = std::max<size_t>(1, o.round_trips / kRounds);
+        const size_t per_round = std::max<size_t>(1, o.count / kRounds);
         for (size_t round = 0; round < kRounds && r.ok; ++round) {
             r.ok = run_round([&] { return raw.exchange(true); }, per_round, r.raw_sync) &&
                    run_round([&] { return apu.exchange(true); }, per_round, r.apu_sync) &&
@@ -381,8 +269,9 @@ void play_peer(int listener, const options& o, results& r) {
 }  // namespace
 
 int sc_main(int argc, char** argv) {
-    options o;
-    if (!parse_options(argc, argv, o)) {
+    bench_support::link_options o;
+    o.count = 20000;
+    if (!bench_support::parse_link_options(argc, argv, o)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
