@@ -271,14 +271,8 @@ void play_peer(int listener, const bench_support::link_options& o, results& r) {
 int sc_main(int argc, char** argv) {
     bench_support::link_options o;
     o.count = 20000;
-    if (!bench_support::parse_link_options(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    int exit_status = 0;
+    if (!bench_support::read_link_options(argc, argv, kUsage, o, exit_status)) return exit_status;
     // The kernel's thread and every thread of the bridge (they inherit it) on the simulator's processor.
     pin_this_thread(o.sim_cpu);
     uint16_t port = 0;

@@ -38,16 +38,6 @@ void no_delay(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-}  // namespace
-
 bool parse_link_options(int argc, char** argv, link_options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -70,6 +60,30 @@ bool parse_link_options(int argc, char** argv, link_options& o) {
         } else {
             return false;
         }
+    }
+    return true;
+}
+
+sockaddr_in loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+}  // namespace
+
+bool read_link_options(int argc, char** argv, const char* usage, link_options& o, int& exit_status) {
+    if (!parse_link_options(argc, argv, o)) {
+        std::fputs(usage, stderr);
+        exit_status = 2;
+        return false;
+    }
+    if (o.help) {
+        std::fputs(usage, stdout);
+        exit_status = 0;
+        return false;
     }
     return true;
 }

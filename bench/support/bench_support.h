@@ -15,8 +15,9 @@ struct link_options {
     bool help = false;
 };
 
-// False on bad usage.
-bool parse_link_options(int argc, char** argv, link_options& o);
+// False when the program is to end at once with `exit_status`: after --help (0, `usage` on standard
+// output) or on bad usage (2, `usage` on standard error).
+bool read_link_options(int argc, char** argv, const char* usage, link_options& o, int& exit_status);
 
 // The calling thread on processor `cpu`; -1 leaves it where it may run.
 void pin_this_thread(int cpu);

@@ -216,14 +216,8 @@ void print(const char* name, stats& s) {
 int sc_main(int argc, char** argv) {
     bench_support::link_options o;
     o.count = 100000;
-    if (!bench_support::parse_link_options(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    int exit_status = 0;
+    if (!bench_support::read_link_options(argc, argv, kUsage, o, exit_status)) return exit_status;
     // The transport's threads inherit the processor of the thread that builds the sessions.
     pin_this_thread(o.sim_cpu);
     const size_t exchanges = o.count;
