@@ -3,8 +3,10 @@
 // kernel, its master port on a slave that answers at once; this program plays the peer on a thread of its
 // own and answers the simulator's messages (start, timestamps, end) as they come.
 // Usage in kUsage. Besides the rates it prints the context switches of the whole process per round trip
-// (getrusage). To count futex calls per round trip, run it under `strace -f -c -e trace=futex` and divide
-// the calls by the round trips it printed (warm-up included).
+// (getrusage; a yield that lets another runnable thread of the process run counts as one). To count futex
+// calls per round trip, run it under `perf stat -e syscalls:sys_enter_futex` and divide the count by the APU
+// round trips it prints (the raw ping-pong makes none). strace would do as well for the count of a
+// sleeping design, but it slows every call so much that the brief spins before a sleep never succeed.
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
