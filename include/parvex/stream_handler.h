@@ -30,6 +30,13 @@ namespace parvex {
 // requests, answers and the peer's close are taken also then. The decoding of a message goes on where the
 // last reader stopped, so a caller can give up its turn in the middle of a message.
 //
+// Answers are matched to the simulator's own requests in order: each response must carry the tag of the
+// oldest request sent and not yet answered. A response with another tag, or with no request open, is a
+// protocol error that stops the link.
+//
+// An answer is waited for as long as the link is open: a processor paused in a debugger holds the run, it
+// does not fail it. A wait that goes on is reported (which request, and how to end the run), and the end of
+// the run bounds every wait (bound_answer_waits).
 class stream_handler {
 public:
     // When a wait for an answer is first reported, and how often reports may follow (across all waits).
