@@ -436,14 +436,16 @@ void stream_handler::stream_reader() {
 }
 
 void stream_handler::halt(const std::string& reason) {
-    const bool was_running = m_running.exchange(false);
-    if (was_running && !reason.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_reason_mutex);
+    {
+        // The reason is recorded and shown before the link is seen stopped, so that whoever sees it stopped
+        // also finds why.
+        std::lock_guard<std::mutex> lock(m_reason_mutex);
+        if (m_running && !reason.empty()) {
             m_stop_reason = reason;
+            std::printf("ERROR: transport to QEMU stopped: %s\n", reason.c_str());
+            std::fflush(stdout);
         }
-        std::printf("ERROR: transport to QEMU stopped: %s\n", reason.c_str());
-        std::fflush(stdout);
+        m_running = false;
     }
     // The peer must notice, and a thread blocked on the socket must return.
     if (m_in_socket) m_in_socket->shutdown_connection();
