@@ -13,6 +13,7 @@
 #include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 #include "include/parvex/int_bytes.h"
+#include "include/parvex/spin_wait.h"
 #include "include/parvex/tlm2/tlm2_request_converter.h"
 #include "include/parvex/tlm2/tlm2_response_converter.h"
 
@@ -131,6 +132,7 @@ void arm_parvex_services::release_requests() {
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
         done_count.released = true;
+        done_count.publish();
     }
     done_count.condition.notify_all();
     event_queue.stop();
@@ -142,6 +144,7 @@ void arm_parvex_services::kernel_finished() {
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
         done_count.in_service = false;
+        done_count.publish();
     }
     done_count.condition.notify_all();
 }
@@ -196,11 +199,13 @@ void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
         done_count.serving = true;
     }
     event_queue.push(tag);
+    // "thread" answers a sync that takes no time, or a bus access to a plain register, within microseconds.
+    parvex::spin_briefly([this] { return done_count.settled.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(done_count.mutex);
-    done_count.condition.wait(
-        lock, [this] { return done_count.count > 0 || (done_count.released && !done_count.in_service); });
+    done_count.condition.wait(lock, [this] { return done_count.settled_now(); });
     if (done_count.count > 0) {
         --done_count.count;
+        done_count.publish();
         return;
     }
     // Let go by the stop watcher without the request done: "thread" never took it, or the run ended while it
@@ -224,6 +229,7 @@ void arm_parvex_services::end_service(bool done) {
         std::lock_guard<std::mutex> lock(done_count.mutex);
         done_count.in_service = false;
         if (done) ++done_count.count;
+        done_count.publish();
     }
     done_count.condition.notify_all();
 }
@@ -247,6 +253,7 @@ void arm_parvex_services::thread() {
                 // then belongs to it again.
                 if (done_count.released) break;
                 done_count.in_service = true;
+                done_count.publish();
             }
             try {
                 tag_functions.at(tag)();
@@ -380,13 +387,11 @@ void arm_parvex_services::exchange(unsigned char* data, unsigned int length, par
     arguments.payload = &payload;
     arguments.tag = tag;
 
-    parvex::tlm_request request{};
-    parvex::tlm2_request_converter().to_parvex(arguments, request);
-    manager.m_handler.send_request(request);
-    parvex::tlm_response response{};
+    parvex::tlm2_request_converter().to_parvex(arguments, own_request);
+    manager.m_handler.send_request(own_request);
     // Without an answer (link gone, peer silent) there is nothing to apply.
-    if (!manager.m_handler.read_response(response)) return;
-    parvex::tlm2_response_converter().to_binding(response, arguments);
+    if (!manager.m_handler.read_response(own_answer)) return;
+    parvex::tlm2_response_converter().to_binding(own_answer, arguments);
 }
 
 void arm_parvex_services::handle_irq() {

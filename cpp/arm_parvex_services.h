@@ -140,6 +140,8 @@ private:
     // are in use. `released`: the stop path has let the response thread go; a request not in service is
     // then answered as refused, without being executed. `serving`: the response thread holds a request it
     // has not answered yet.
+    // `settled`: the response thread's wait is over (a request done, or let go), for a look without the
+    // lock; publish() refreshes it after every change, under the mutex.
     struct handover {
         std::mutex mutex;
         std::condition_variable condition;
@@ -147,6 +149,10 @@ private:
         bool in_service = false;
         bool released = false;
         bool serving = false;
+        std::atomic<bool> settled{false};
+
+        bool settled_now() const { return count > 0 || (released && !in_service); }
+        void publish() { settled.store(settled_now(), std::memory_order_release); }
     } done_count;
 
     const unsigned int source_id;
@@ -166,6 +172,10 @@ private:
     const bool debug;
     std::atomic<bool> stop_requested;
     std::atomic<int64_t> published_time;
+
+    // The records of the simulator's own exchanges, reused with their storage; under the manager's mutex.
+    parvex::tlm_request own_request{};
+    parvex::tlm_response own_answer{};
 
     // Lets the timestamp thread's pause end at once when the stop comes.
     std::mutex timestamp_mutex;

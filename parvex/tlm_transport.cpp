@@ -30,6 +30,15 @@ void encode_enum(avro::Encoder& e, E v, const char* name) {
 
 }  // namespace
 
+void clear_keeping_storage(tlm_request& request) {
+    request.command = TLM_COMMAND::READ;
+    request.address.fill(0);
+    request.byte_enable.clear();
+    request.data.clear();
+    request.reserved.fill(0);
+    request.tag.fill(0);
+}
+
 _tlm_transport_avsc_Union__0__::_tlm_transport_avsc_Union__0__() : idx_(0), value_(tlm_request{}) {}
 
 tlm_request _tlm_transport_avsc_Union__0__::get_tlm_request() const {

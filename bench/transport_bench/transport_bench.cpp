@@ -3,16 +3,11 @@
 // Usage in kUsage. --pin matters on a shared or virtual host: the raw ping-pong's rate otherwise depends on
 // whether the scheduler happens to keep its two threads on one processor, and swings by a factor of ten from
 // run to run.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +18,17 @@
 #include <tlm>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "include/parvex/parvex_manager.h"
 
 namespace {
 
+using bench_support::accept_one;
+using bench_support::connect_loopback;
+using bench_support::listen_loopback;
+using bench_support::pin_this_thread;
+using bench_support::recv_all;
+using bench_support::send_all;
 using clock_type = std::chrono::steady_clock;
 
 // Read of 4 bytes at 0xA4000000, tag 0, and its answer.
@@ -41,109 +43,20 @@ constexpr size_t kTagOffset = 24;  // in the request; the answer's tag is its la
 const auto kRunBudget = std::chrono::seconds(25);
 
 const char kUsage[] =
-    "usage: transport_bench [EXCHANGES] [--pin CPU]\n"
+    "usage: transport_bench [EXCHANGES] [--pin CPU | --sides SIM,PEER]\n"
     "Exchanges per second and latency of the transport on loopback, peer-initiated and simulator-initiated,\n"
     "against a raw TCP ping-pong of the same bytes, and the ratios of their rates to the raw one.\n"
-    "  EXCHANGES  exchanges of each kind (default 100000); the run ends after about 30 s in any case\n"
-    "  --pin CPU  keep every thread on processor CPU (comparable figures on a shared or virtual host)\n"
-    "  --help     print this and exit\n";
-
-// A decimal count with nothing after it.
-bool parse_count(const char* text, unsigned long& value) {
-    if (*text < '0' || *text > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoul(text, &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-struct options {
-    size_t exchanges = 100000;
-    int cpu = -1;  // -1: not pinned
-    bool help = false;
-};
-
-// False on bad usage.
-bool parse_options(int argc, char** argv, options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        unsigned long value = 0;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--pin") {
-            if (i + 1 >= argc || !parse_count(argv[++i], value) || value >= CPU_SETSIZE) return false;
-            o.cpu = static_cast<int>(value);
-        } else if (parse_count(argv[i], value) && value > 0) {
-            o.exchanges = value;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+    "  EXCHANGES         exchanges of each kind (default 100000); the run ends after about 30 s in any case\n"
+    "  --pin CPU         keep every thread on processor CPU (comparable figures on a shared or virtual "
+    "host)\n"
+    "  --sides SIM,PEER  the simulator's threads on processor SIM, the peer's on PEER (for the raw\n"
+    "                    ping-pong: the client on SIM, the echo server on PEER)\n"
+    "  --help            print this and exit\n";
 
 struct stats {
     std::vector<double> latencies_us;
     double seconds = 0;
 };
-
-int listen_loopback(uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-void no_delay(int fd) {
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-int accept_one(int listener) {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("accept failed");
-    no_delay(fd);
-    return fd;
-}
-
-int connect_loopback(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        throw std::runtime_error("connect failed");
-    no_delay(fd);
-    return fd;
-}
-
-bool send_all(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-bool recv_all(int fd, unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
 
 // Answers each 28-byte request with a 19-byte answer carrying the request's tag.
 void echo_peer(int fd) {
@@ -159,10 +72,11 @@ void echo_peer(int fd) {
 // The three ways of doing one exchange, each over its own connection, kept open for the whole run.
 class raw_session {
 public:
-    raw_session() {
+    explicit raw_session(int server_cpu) {
         uint16_t port = 0;
         listener_ = listen_loopback(port);
-        server_ = std::thread([this] {
+        server_ = std::thread([this, server_cpu] {
+            pin_this_thread(server_cpu);
             const int fd = accept_one(listener_);
             echo_peer(fd);
             ::close(fd);
@@ -230,10 +144,13 @@ private:
 // The simulator reads through initiate_request; an echo peer answers.
 class simulator_initiated_session {
 public:
-    simulator_initiated_session()
+    explicit simulator_initiated_session(int peer_cpu)
         : listener_(listen_loopback(port_)), manager_("127.0.0.1", std::to_string(port_), false, 9) {
         peer_ = accept_one(listener_);
-        echo_ = std::thread([this] { echo_peer(peer_); });
+        echo_ = std::thread([this, peer_cpu] {
+            pin_this_thread(peer_cpu);
+            echo_peer(peer_);
+        });
         arguments_.payload = &payload_;
     }
     ~simulator_initiated_session() {
@@ -264,8 +181,10 @@ private:
     parvex::tlm2_b_transport_arguments arguments_;
 };
 
+// `cpu`: where the thread that drives the exchanges runs (-1: anywhere).
 template <typename Session>
-bool run_round(Session& session, size_t count, stats& s) {
+bool run_round(Session& session, int cpu, size_t count, stats& s) {
+    pin_this_thread(cpu);
     const auto start = clock_type::now();
     for (size_t i = 0; i < count; ++i) {
         const auto t0 = clock_type::now();
@@ -295,26 +214,17 @@ void print(const char* name, stats& s) {
 }  // namespace
 
 int sc_main(int argc, char** argv) {
-    options o;
-    if (!parse_options(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (o.cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(o.cpu, &set);
-        if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
-    }
-    const size_t exchanges = o.exchanges;
+    bench_support::link_options o;
+    o.count = 100000;
+    int exit_status = 0;
+    if (!bench_support::read_link_options(argc, argv, kUsage, o, exit_status)) return exit_status;
+    // The transport's threads inherit the processor of the thread that builds the sessions.
+    pin_this_thread(o.sim_cpu);
+    const size_t exchanges = o.count;
     const auto deadline = clock_type::now() + kRunBudget;
-    raw_session raw;
+    raw_session raw(o.peer_cpu);
     peer_initiated_session peer;
-    simulator_initiated_session simulator;
+    simulator_initiated_session simulator(o.peer_cpu);
     stats raw_stats, peer_stats, simulator_stats;
     for (size_t i = 0; i < 1000; ++i) {
         raw.exchange();
@@ -327,8 +237,9 @@ int sc_main(int argc, char** argv) {
     const size_t per_round = std::max<size_t>(1, exchanges / kRounds);
     bool ok = true;
     for (size_t round = 0; round < kRounds && ok && clock_type::now() < deadline; ++round) {
-        ok = run_round(raw, per_round, raw_stats) && run_round(peer, per_round, peer_stats) &&
-             run_round(simulator, per_round, simulator_stats);
+        ok = run_round(raw, o.sim_cpu, per_round, raw_stats) &&
+             run_round(peer, o.peer_cpu, per_round, peer_stats) &&
+             run_round(simulator, o.sim_cpu, per_round, simulator_stats);
     }
     if (!ok) std::fprintf(stderr, "an exchange failed; results are partial\n");
     print("raw TCP ping-pong", raw_stats);

@@ -85,6 +85,42 @@ public:
         if (socket_type::is_open()) ::shutdown(socket_type::native_handle(), SHUT_RDWR);
     }
 
+    // The received bytes not yet taken, for a reader that decodes in place; take() consumes them.
+    const char* received_data() const { return gptr(); }
+    std::size_t received_size() const { return static_cast<std::size_t>(egptr() - gptr()); }
+    void take(std::size_t n) { gbump(static_cast<int>(n)); }
+
+    // Whether a receive would return without blocking (bytes, the end of the connection or an error) within
+    // `timeout_ms` (negative: no limit). Received bytes not yet taken count.
+    bool wait_readable(int timeout_ms) {
+        if (gptr() < egptr() || !socket_type::is_open()) return true;
+        pollfd p{socket_type::native_handle(), POLLIN, 0};
+        const int r = ::poll(&p, 1, timeout_ms);
+        return r != 0 && !(r < 0 && errno == EINTR);
+    }
+
+    // Receives what has come without waiting, when the get area is empty. True when a receive would not
+    // block: bytes are there to take, or the connection ended or failed (the next underflow tells which).
+    bool receive_now() {
+        if (gptr() < egptr() || !socket_type::is_open()) return true;
+        char* const start = get_buffer_ + kPutBack;
+        const ssize_t n = ::recv(socket_type::native_handle(), start, kBufferSize - kPutBack, MSG_DONTWAIT);
+        if (n > 0) {
+            setg(get_buffer_, start, start + n);
+            set_error(boost::system::error_code());
+            return true;
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+    // Sends what the put area holds, then the `n` bytes at `data` in as few sends as the socket takes; the
+    // outcome is also in error().
+    bool write_all(const char* data, std::size_t n) {
+        if (pptr() != pbase() && traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof()))
+            return false;
+        return send_all(data, n);
+    }
+
     boost::system::error_code error() const {
         std::lock_guard<std::mutex> lock(error_mutex_);
         return error_;

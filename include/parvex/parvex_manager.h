@@ -74,6 +74,12 @@ public:
 private:
     REQUEST_CONVERTER_T m_request_converter;
     RESPONSE_CONVERTER_T m_response_converter;
+    // Reused from exchange to exchange, so that their storage is too: the peer's request and its answer
+    // (response thread only), the simulator's request and the peer's answer (under m_mutex).
+    typename REQUEST_CONVERTER_T::parvex_type m_peer_request{};
+    typename RESPONSE_CONVERTER_T::parvex_type m_peer_answer{};
+    typename REQUEST_CONVERTER_T::parvex_type m_own_request{};
+    typename RESPONSE_CONVERTER_T::parvex_type m_own_answer{};
 
 public:
     std::mutex m_mutex;
@@ -122,23 +128,22 @@ void parvex_manager<B, Q, R>::register_tag_cb(callback_type callback, unsigned t
 template <typename B, typename Q, typename R>
 void parvex_manager<B, Q, R>::initiate_request(B& argument) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    typename Q::parvex_type request{};
-    m_request_converter.to_parvex(argument, request);
-    m_handler.send_request(request);
-    typename R::parvex_type response{};
-    if (!m_handler.read_response(response)) {
+    m_request_converter.to_parvex(argument, m_own_request);
+    m_handler.send_request(m_own_request);
+    if (!m_handler.read_response(m_own_answer)) {
         argument.payload->set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
         return;
     }
-    m_response_converter.to_binding(response, argument);
+    m_response_converter.to_binding(m_own_answer, argument);
 }
 
 template <typename B, typename Q, typename R>
 bool parvex_manager<B, Q, R>::response_to_request(B& argument) {
     if (!m_running) return false;
-    typename Q::parvex_type request{};
+    typename Q::parvex_type& request = m_peer_request;
     const bool received = m_handler.read_request(request);
     // Converted also when nothing came: the zeroed request then leaves a read at 0 without buffers.
+    if (!received) clear_keeping_storage(request);
     m_request_converter.to_binding(request, argument);
     struct release_buffers {
         Q& converter;
@@ -152,19 +157,17 @@ bool parvex_manager<B, Q, R>::response_to_request(B& argument) {
     if (argument.tag >= m_max_tag) {
         std::printf("WARNING: QEMU request with unknown tag %u answered with ERROR\n", argument.tag);
         std::fflush(stdout);
-        typename R::parvex_type response{};
-        m_response_converter.to_parvex(argument, response);
-        response.status = TLM_STATUS::ERROR;
-        m_handler.send_response(response);
+        m_response_converter.to_parvex(argument, m_peer_answer);
+        m_peer_answer.status = TLM_STATUS::ERROR;
+        m_handler.send_response(m_peer_answer);
         return m_running;
     }
     const callback_type& callback = m_callbacks[argument.tag];
     if (!callback) throw boost::bad_function_call();
     callback(argument);
     if (m_running) {
-        typename R::parvex_type response{};
-        m_response_converter.to_parvex(argument, response);
-        m_handler.send_response(response);
+        m_response_converter.to_parvex(argument, m_peer_answer);
+        m_handler.send_response(m_peer_answer);
     }
     return m_running;
 }

@@ -10,16 +10,25 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "include/parvex/stream_provider.h"
 #include "include/parvex/tlm_transport.h"
+#include "include/parvex/wire_codec.h"
 
 namespace parvex {
 
-// Turns the connection's two streams into four blocking operations. A message to send is written at once on
-// the caller's thread when no other message is on its way, else queued for the writer thread, which sends
-// queued messages one by one; a reader thread decodes every incoming message at once and queues it by kind,
-// so a request nobody has asked for yet never holds back the answer a caller is waiting for (and the
-// reverse).
+// Turns the connection's two streams into four blocking operations. A message to send is encoded and written
+// at once on the caller's thread when no other message is on its way, else queued for the writer thread,
+// which sends queued messages one by one.
+//
+// A caller that waits for a message reads the connection itself when nobody else is reading it, so that a
+// message for it needs no hand-over between threads; what it reads for others (a peer request that arrives
+// while it waits for an answer, or the reverse) it queues for them, so that a message nobody has asked for
+// yet never holds back one a caller is waiting for. While a caller reads, the others wait for their message
+// or for their turn to read. When nobody has waited for a while, the reader thread reads, so that peer
+// requests, answers and the peer's close are taken also then. The decoding of a message goes on where the
+// last reader stopped, so a caller can give up its turn in the middle of a message.
 //
 // Answers are matched to the simulator's own requests in order: each response must carry the tag of the
 // oldest request sent and not yet answered. A response with another tag, or with no request open, is a
@@ -78,22 +87,48 @@ public:
     void unmarshal(tlm_transport& message);
 
 private:
+    using clock = std::chrono::steady_clock;
+
     struct outstanding_request {
         uint32_t tag;
         bool abandoned;  // its caller gave up waiting at the end of the run; the answer is dropped
     };
 
+    enum class wanted { request, response };
+    enum class read_result { progress, timed_out, ended };
+
     void stream_writer();
     void stream_reader();
-    // Writes on the calling thread when nothing else is being written or waits to be, else queues for the
-    // writer thread; messages leave in the order they were queued.
-    void queue_outgoing(tlm_transport&& message);
-    // Marshals one message; a failure stops the link.
-    bool write_message(const tlm_transport& message);
-    void take_request(tlm_request&& request);
-    void take_response(tlm_response&& response);
+    // Encodes and writes on the calling thread when nothing else is being written or waits to be, else
+    // queues for the writer thread; messages leave in the order they were sent. An encoding or write failure
+    // stops the link.
+    template <typename Record>
+    void send_message(const Record& record);
+    bool write_bytes(const std::vector<uint8_t>& bytes);
+
+    // Reads the connection, which this thread must have claimed (m_reading), until a message for the caller
+    // has come (a request for `request_to`, an answer for `response_to`; both null for the reader thread,
+    // which stops once a caller waits), `until` has passed, or the link has ended; then gives it up. Called
+    // and returns with `lock` on m_read_mutex held. True when the caller's record was filled.
+    bool read_connection(std::unique_lock<std::mutex>& lock, tlm_request* request_to,
+                         tlm_response* response_to, clock::time_point until);
+    // Waits for bytes at most until `until` (a caller spins a little first) and decodes what came; a whole
+    // message goes to its taker (deliver). Without m_read_mutex.
+    read_result read_some(clock::time_point until, tlm_request* request_to, tlm_response* response_to,
+                          bool& filled);
+    // The decoder's message, straight to the caller's record when it is of the caller's kind (nothing of that
+    // kind is queued then: only the reader of the moment queues), else to its queue. True when the record
+    // was filled.
+    bool deliver(tlm_request* request_to, tlm_response* response_to);
+    // Tag checks of an answer; false with `error` set when it answers nothing. Sets `keep` when its caller
+    // still waits for it (the request was not given up on). Under m_read_mutex.
+    bool accept_response(uint32_t tag, bool& keep, std::string& error);
+    void end_of_input();
+    // A caller that finds the connection taken waits, spinning a little first, for its message, its turn to
+    // read, the stop or `until`.
+    void wait_turn(std::unique_lock<std::mutex>& lock, wanted want, clock::time_point until);
     // The oldest request sent and neither answered nor given up on: the caller's own, since callers are one
-    // at a time. Null when there is none. Under m_response_mutex.
+    // at a time. Null when there is none. Under m_read_mutex.
     outstanding_request* awaited_request();
     // Stops the link from inside (threads) or outside; prints `reason` when it is not empty.
     void halt(const std::string& reason);
@@ -102,31 +137,43 @@ private:
 
     std::istream& m_in;
     std::ostream& m_out;
+    // The connection's socket stream buffers, when the streams are a socket: read and written directly.
+    stream_provider::socket_streambuf* const m_in_socket;
+    stream_provider::socket_streambuf* const m_out_socket;
     std::atomic<bool> m_running;
     const bool m_exit_on_read_error;
 
-    std::mutex m_request_mutex;
-    std::condition_variable m_request_cv;
+    // The read side: who reads the connection, who waits, what came for whom.
+    std::mutex m_read_mutex;
+    std::condition_variable m_request_cv;                 // callers of read_request that sleep
+    std::condition_variable m_response_cv;                // callers of read_response that sleep
+    std::condition_variable m_reader_cv;                  // the reader thread between its looks; stop
+    std::condition_variable m_read_idle_cv;               // nobody reads any more (stop waits for it)
+    bool m_reading = false;                               // a thread reads the connection
+    std::atomic<bool> m_reading_now{false};               // m_reading, for waiters that look without the lock
+    int m_request_waiters = 0, m_response_waiters = 0;    // callers inside read_request, read_response
+    int m_request_sleepers = 0, m_response_sleepers = 0;  // of those, the ones asleep on their condition
+    uint64_t m_arrivals = 0;  // callers that came to wait, ever; the reader thread reads only after a quiet
     std::deque<tlm_request> m_requests;
     std::atomic<std::size_t> m_requests_ready{
         0};  // size of m_requests, for waiters that look without the lock
-
-    std::mutex m_response_mutex;
-    std::condition_variable m_response_cv;
     std::deque<tlm_response> m_responses;
     std::atomic<std::size_t> m_responses_ready{0};
     std::deque<outstanding_request> m_outstanding;
     std::chrono::milliseconds m_warning_after;
     std::chrono::milliseconds m_warning_repeat;
-    std::chrono::steady_clock::time_point m_last_warning = std::chrono::steady_clock::time_point::min();
+    clock::time_point m_last_warning = clock::time_point::min();
     bool m_ending = false;  // bound_answer_waits was called; answers are awaited until m_end_deadline
-    std::chrono::steady_clock::time_point m_end_deadline;
+    clock::time_point m_end_deadline;
+    // Whoever holds m_reading uses it.
+    wire_decoder m_decoder;
 
     std::mutex m_outgoing_mutex;
     std::condition_variable m_outgoing_cv;
-    std::deque<tlm_transport> m_outgoing;
-    bool m_writing = false;                   // a thread is writing a message
-    std::condition_variable m_write_done_cv;  // m_writing went false (stop waits for a caller's write)
+    std::deque<std::vector<uint8_t>> m_outgoing;  // encoded messages
+    std::vector<uint8_t> m_encoded;               // the message being written on a caller's thread
+    bool m_writing = false;                       // a thread is writing a message
+    std::condition_variable m_write_done_cv;      // m_writing went false (stop waits for a caller's write)
 
     mutable std::mutex m_reason_mutex;
     std::string m_stop_reason;

@@ -42,6 +42,9 @@ struct tlm_response {
     std::array<uint8_t, 4> tag{};
 };
 
+// Back to the value-initialised record, keeping the storage of its vectors for the next use.
+void clear_keeping_storage(tlm_request& request);
+
 // The union [tlm_request, tlm_response]: branch 0 a request, 1 a response.
 class _tlm_transport_avsc_Union__0__ {
 public:

@@ -1,15 +1,19 @@
-"""transport_bench's command line: --help prints the usage and exits 0 without starting a benchmark; a bad
-argument prints the usage on standard error and exits 2. Each case runs in a fresh directory with a bound well
-below the benchmark's own run time, so a benchmark started by mistake fails the case.
+"""The link benchmarks' command line (transport_bench, apu_bench): --help prints the usage and exits 0 without
+starting a benchmark; a bad argument prints the usage on standard error and exits 2. Each case runs in a fresh
+directory with a bound well below the benchmark's own run time, so a benchmark started by mistake fails the
+case.
 
-usage: bench_usage.py TRANSPORT_BENCH
+usage: bench_usage.py BENCH
 """
 import os
 import subprocess
 import sys
 import tempfile
 
-USAGE = "usage: transport_bench [EXCHANGES] [--pin CPU]\n"
+USAGES = {
+    "transport_bench": "usage: transport_bench [EXCHANGES] [--pin CPU | --sides SIM,PEER]\n",
+    "apu_bench": "usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides SIM,PEER]\n",
+}
 
 # (arguments, exit status, stream that carries the usage)
 CASES = [
@@ -21,10 +25,15 @@ CASES = [
     (["many"], 2, "stderr"),
     (["0"], 2, "stderr"),
     (["--exchanges", "10"], 2, "stderr"),
+    (["--sides", "3"], 2, "stderr"),
+    (["--sides", "1,"], 2, "stderr"),
+    (["--sides", "a,b"], 2, "stderr"),
+    (["--sides"], 2, "stderr"),
 ]
 
 
 def main(bench):
+    usage = USAGES[os.path.basename(bench)]
     failures = 0
     for args, status, stream in CASES:
         with tempfile.TemporaryDirectory() as work:
@@ -40,7 +49,7 @@ def main(bench):
         problems = []
         if run.returncode != status:
             problems.append(f"exit status {run.returncode}, expected {status}")
-        if not out[stream].startswith(USAGE):
+        if not out[stream].startswith(usage):
             problems.append(f"{stream} {out[stream]!r} does not start with the usage")
         if out[other]:
             problems.append(f"{other} {out[other]!r}, expected nothing")

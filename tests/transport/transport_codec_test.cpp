@@ -1,6 +1,7 @@
 // Wire records: byte layout against literal bytes, encoder bound checks, decoder rejections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "avro/exception.h"
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/tlm_transport.h"
+#include "include/parvex/wire_codec.h"
 #include "tests/avro/allocation_probe.h"
 #include "tests/transport/transport_test_util.h"
 
@@ -47,12 +49,15 @@ tlm_transport unmarshal_from(const std::string& bytes) {
 
 }  // namespace
 
-TEST(TransportCodec, LayoutAgainstLiteralBytes) {
-    struct Case {
-        const char* name;
-        tlm_transport message;
-        std::vector<uint8_t> bytes;
-    };
+namespace {
+
+struct layout_case {
+    const char* name;
+    tlm_transport message;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<layout_case> layout_cases() {
     std::vector<uint8_t> data63 = filled(63), data64 = filled(64), data100 = filled(100);
     const std::string request_head = "00 00 | 00 00 00 10 00 00 00 00 | 00";
     const std::string tail = std::string("| ") + kZeros8 + " | 07 00 00 00";
@@ -63,7 +68,7 @@ TEST(TransportCodec, LayoutAgainstLiteralBytes) {
         v.insert(v.end(), t.begin(), t.end());
         return v;
     };
-    const Case cases[] = {
+    return {
         {"read request (worked example)",
          wrap(make_request(TLM_COMMAND::READ, 0xA4000000, {}, {0, 0, 0, 0}, 7)), hex(kReadRequest)},
         {"its answer (worked example)", wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 7)),
@@ -86,7 +91,12 @@ TEST(TransportCodec, LayoutAgainstLiteralBytes) {
         {"100 data bytes", wrap(make_request(TLM_COMMAND::READ, 0x10000000, {}, data100, 7)),
          with_data("C8 01", data100)},
     };
-    for (const Case& c : cases) {
+}
+
+}  // namespace
+
+TEST(TransportCodec, LayoutAgainstLiteralBytes) {
+    for (const layout_case& c : layout_cases()) {
         EXPECT_EQ(to_hex(marshal_to_string(c.message)), to_hex(c.bytes)) << c.name;
         EXPECT_EQ(describe(unmarshal_from(bytes_of(c.bytes))), describe(c.message)) << c.name;
     }
@@ -147,17 +157,20 @@ TEST(TransportCodec, UnionBranchAccess) {
     EXPECT_EQ(u.get_tlm_response().data, std::vector<uint8_t>{1});
 }
 
-// Each rejected input leaves the record as it was.
-TEST(TransportCodec, DecoderRejections) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::string what;
-    };
+namespace {
+
+struct rejection_case {
+    const char* name;
+    std::string bytes;
+    std::string what;
+};
+
+// Malformed messages, whole: each ends with the error `what` before its end.
+std::vector<rejection_case> rejection_cases() {
     const std::string request = bytes_of(hex(kReadRequest));
     const std::string two_gib =
         bytes_of(hex("00 00 | 00 00 00 00 00 00 00 00 | 00 | 80 80 80 80 10 | 01 02 03"));
-    std::vector<Case> cases = {
+    return {
         {"union index 2", bytes_of(hex("04")) + request.substr(1), "Union index too big"},
         {"union index -1", bytes_of(hex("01")) + request.substr(1), "Union index too big"},
         {"command position 2", bytes_of(hex("00 04")) + request.substr(2),
@@ -177,13 +190,22 @@ TEST(TransportCodec, DecoderRejections) {
         {"varint past 64 bits", bytes_of(hex("FF FF FF FF FF FF FF FF FF 7F")),
          "Invalid varint: more than 64 bits"},
     };
+}
+
+const std::string kWholeMessages[] = {bytes_of(hex(kReadRequest)), bytes_of(hex(kReadAnswer))};
+
+}  // namespace
+
+// Each rejected input leaves the record as it was.
+TEST(TransportCodec, DecoderRejections) {
+    std::vector<rejection_case> cases = rejection_cases();
     // Every proper prefix of a valid message ends in the middle of it.
-    for (const std::string& whole : {request, bytes_of(hex(kReadAnswer))}) {
+    for (const std::string& whole : kWholeMessages) {
         for (size_t n = 0; n < whole.size(); ++n) {
             cases.push_back({"prefix", whole.substr(0, n), "EOF reached"});
         }
     }
-    for (const Case& c : cases) {
+    for (const rejection_case& c : cases) {
         tlm_transport t = wrap(make_response(TLM_STATUS::ERROR, {9, 9}, 42));
         const std::string before = describe(t);
         std::istringstream in(c.bytes);
@@ -240,4 +262,147 @@ TEST(TransportCodec, BackToBackOnOneStream) {
     std::string rest;
     stream >> rest;
     EXPECT_EQ(rest, "tail");
+}
+
+// ---- the stream handler's codec, held to the same bytes
+// ----------------------------------------------------
+
+namespace {
+
+std::string wire_encode(const tlm_transport& t) {
+    std::vector<uint8_t> bytes;
+    if (const parvex::tlm_request* r = t.message.request_ptr()) {
+        parvex::encode_message(*r, bytes);
+    } else {
+        parvex::encode_message(*t.message.response_ptr(), bytes);
+    }
+    return bytes_of(bytes);
+}
+
+tlm_transport decoded(parvex::wire_decoder& decoder) {
+    tlm_transport t;
+    if (decoder.message_kind() == parvex::wire_decoder::kind::request) {
+        t.message.set_tlm_request(decoder.request());
+    } else {
+        t.message.set_tlm_response(decoder.response());
+    }
+    return t;
+}
+
+// Feeds `bytes` in pieces of `piece` bytes until a message is complete; returns the bytes taken.
+size_t feed_in_pieces(parvex::wire_decoder& decoder, const std::string& bytes, size_t piece) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t taken = 0;
+    while (taken < bytes.size() && !decoder.complete()) {
+        const size_t n = std::min(piece, bytes.size() - taken);
+        const size_t took = decoder.feed(p + taken, p + taken + n);
+        taken += took;
+        if (took < n) break;
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST(WireCodec, LayoutAgainstLiteralBytes) {
+    for (const layout_case& c : layout_cases()) {
+        EXPECT_EQ(to_hex(wire_encode(c.message)), to_hex(c.bytes)) << c.name;
+        for (size_t piece : {size_t{1}, size_t{3}, c.bytes.size()}) {
+            parvex::wire_decoder decoder;
+            EXPECT_EQ(feed_in_pieces(decoder, bytes_of(c.bytes), piece), c.bytes.size()) << c.name;
+            ASSERT_TRUE(decoder.complete()) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(describe(decoded(decoder)), describe(c.message)) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(WireCodec, EnumEncodeBounds) {
+    std::vector<uint8_t> out = {0xAA};
+    try {
+        parvex::encode_message(make_request(static_cast<TLM_COMMAND>(-1), 0, {}, {}, 0), out);
+        ADD_FAILURE() << "no error";
+    } catch (const avro::Exception& e) {
+        EXPECT_STREQ(e.what(), "enum value -1 is out of bound for parvex::TLM_COMMAND and cannot be encoded");
+    }
+    try {
+        parvex::encode_message(make_response(static_cast<TLM_STATUS>(7), {}, 0), out);
+        ADD_FAILURE() << "no error";
+    } catch (const avro::Exception& e) {
+        EXPECT_STREQ(e.what(), "enum value 7 is out of bound for parvex::TLM_STATUS and cannot be encoded");
+    }
+    EXPECT_EQ(out, std::vector<uint8_t>{0xAA}) << "bytes appended before the error";
+}
+
+// The same errors with the same texts; the decoder then starts over with the next message. A proper prefix
+// leaves a message unfinished.
+TEST(WireCodec, DecoderRejections) {
+    const std::string next = bytes_of(hex(kReadAnswer));
+    for (const rejection_case& c : rejection_cases()) {
+        parvex::wire_decoder decoder;
+        try {
+            feed_in_pieces(decoder, c.bytes, 1);
+            ADD_FAILURE() << c.name << ": accepted " << to_hex(c.bytes);
+        } catch (const avro::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.what) << c.name;
+        }
+        EXPECT_FALSE(decoder.in_message()) << c.name;
+        EXPECT_EQ(feed_in_pieces(decoder, next, next.size()), next.size()) << c.name;
+        EXPECT_TRUE(decoder.complete()) << c.name;
+    }
+    for (const std::string& whole : kWholeMessages) {
+        for (size_t n = 0; n < whole.size(); ++n) {
+            parvex::wire_decoder decoder;
+            EXPECT_EQ(feed_in_pieces(decoder, whole.substr(0, n), 1), n);
+            EXPECT_FALSE(decoder.complete()) << "prefix of " << n;
+            EXPECT_EQ(decoder.in_message(), n > 0) << "prefix of " << n;
+        }
+    }
+}
+
+TEST(WireCodec, AnnouncedLengthIsNotAllocatedUpFront) {
+    parvex::wire_decoder decoder;
+    allocation_probe::start();
+    feed_in_pieces(decoder, bytes_of(hex("02 00 80 80 80 04 01 02 03")), 64);
+    EXPECT_LE(allocation_probe::stop(), 256u * 1024u);
+    EXPECT_TRUE(decoder.in_message());
+}
+
+// Back-to-back messages in one buffer: each feed stops at the end of its message.
+TEST(WireCodec, NoBytePastTheMessage) {
+    const tlm_transport first = wrap(make_request(TLM_COMMAND::WRITE, 0x10000000, {}, filled(100), 0));
+    const tlm_transport second = wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 7));
+    const std::string a = wire_encode(first), b = wire_encode(second);
+    const std::string all = a + b + "tail";
+    const auto* p = reinterpret_cast<const uint8_t*>(all.data());
+    parvex::wire_decoder decoder;
+    ASSERT_EQ(decoder.feed(p, p + all.size()), a.size());
+    EXPECT_EQ(describe(decoded(decoder)), describe(first));
+    decoder.next();
+    ASSERT_EQ(decoder.feed(p + a.size(), p + all.size()), b.size());
+    EXPECT_EQ(describe(decoded(decoder)), describe(second));
+}
+
+// Once a message of a shape has passed, the next of that shape is encoded and decoded without allocating.
+TEST(WireCodec, SteadyStateDoesNotAllocate) {
+    const parvex::tlm_request request = make_request(TLM_COMMAND::READ, 0xA4000000, {}, filled(8), 2);
+    const parvex::tlm_response response = make_response(TLM_STATUS::OK, filled(8), 2);
+    std::vector<uint8_t> buffer;
+    parvex::wire_decoder decoder;
+    size_t largest = 0;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) allocation_probe::start();
+        for (bool is_request : {true, false}) {
+            buffer.clear();
+            if (is_request) {
+                parvex::encode_message(request, buffer);
+            } else {
+                parvex::encode_message(response, buffer);
+            }
+            ASSERT_EQ(decoder.feed(buffer.data(), buffer.data() + buffer.size()), buffer.size());
+            ASSERT_TRUE(decoder.complete());
+            decoder.next();
+        }
+        if (round == 1) largest = allocation_probe::stop();
+    }
+    EXPECT_EQ(largest, 0u);
 }

@@ -1,18 +1,24 @@
 // Codec driver for the python3-avro cross-check.
-//   transport_codec_tool decode IN OUT   decode the back-to-back messages of IN, print one JSON description
-//   per
-//                                        line, and write them re-encoded to OUT
-//   transport_codec_tool encode IN OUT   encode the JSON descriptions of IN (one per line) to OUT
+//   transport_codec_tool decode IN OUT [--wire]  decode the back-to-back messages of IN, print one JSON
+//                                                description per line, and write them re-encoded to OUT
+//   transport_codec_tool encode IN OUT [--wire]  encode the JSON descriptions of IN (one per line) to OUT
+// With --wire the stream handler's codec does the work (IN fed to it in pieces of 7 bytes), else the Avro
+// codec of tlm_transport.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <systemc>
+#include <vector>
 
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/tlm_transport.h"
+#include "include/parvex/wire_codec.h"
 
 namespace {
 
@@ -88,12 +94,51 @@ parvex::tlm_transport from_description(const nlohmann::json& j) {
     return t;
 }
 
+void write_wire(const parvex::tlm_transport& t, std::ostream& out) {
+    std::vector<uint8_t> bytes;
+    if (const parvex::tlm_request* r = t.message.request_ptr()) {
+        parvex::encode_message(*r, bytes);
+    } else {
+        parvex::encode_message(*t.message.response_ptr(), bytes);
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void wire_decode(std::istream& in, std::ostream& out) {
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* const end = p + bytes.size();
+    parvex::wire_decoder decoder;
+    while (p < end) {
+        p += decoder.feed(p, std::min(end, p + 7));
+        if (!decoder.complete()) continue;
+        parvex::tlm_transport t;
+        if (decoder.message_kind() == parvex::wire_decoder::kind::request) {
+            t.message.set_tlm_request(decoder.request());
+        } else {
+            t.message.set_tlm_response(decoder.response());
+        }
+        decoder.next();
+        std::cout << describe(t).dump() << "\n";
+        write_wire(t, out);
+    }
+    if (decoder.in_message()) throw std::runtime_error("the input ends in the middle of a message");
+}
+
+void wire_encode(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) write_wire(from_description(nlohmann::json::parse(line)), out);
+    }
+}
+
 }  // namespace
 
 // libsystemc (linked for the payload type of the transport library) owns main().
 int sc_main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: transport_codec_tool decode|encode IN OUT\n";
+    const bool wire = argc == 5 && std::string(argv[4]) == "--wire";
+    if (argc != 4 && !wire) {
+        std::cerr << "usage: transport_codec_tool decode|encode IN OUT [--wire]\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -105,7 +150,9 @@ int sc_main(int argc, char** argv) {
     }
     parvex::avro_marshaller<parvex::tlm_transport> m;
     try {
-        if (mode == "decode") {
+        if (wire && (mode == "decode" || mode == "encode")) {
+            mode == "decode" ? wire_decode(in, out) : wire_encode(in, out);
+        } else if (mode == "decode") {
             while (in.peek() != std::char_traits<char>::eof()) {
                 parvex::tlm_transport t;
                 m.unmarshal(t, in);

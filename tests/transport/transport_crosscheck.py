@@ -1,7 +1,8 @@
-"""The transport's codec against python3-avro, both ways, on seeded random messages.
+"""The transport's codecs against python3-avro, both ways, on seeded random messages.
 
 python avro encodes -> C++ decodes to the same fields and re-encodes to the same bytes;
 C++ encodes -> python avro decodes to the same fields and re-encodes to the same bytes.
+Each C++ codec is checked: the Avro one and the stream handler's (the tool's --wire).
 
 usage: transport_crosscheck.py TOOL SCHEMA WORKDIR
 """
@@ -75,6 +76,15 @@ def main(tool, schema_path, workdir):
         schema = avro.schema.parse(f.read())
     os.makedirs(workdir, exist_ok=True)
     failures = 0
+    for codec in ([], ["--wire"]):
+        failures += check_codec(tool, schema, workdir, codec)
+    print("cross-check:", "FAILED" if failures else "passed")
+    return 1 if failures else 0
+
+
+def check_codec(tool, schema, workdir, codec):
+    name = "wire codec" if codec else "Avro codec"
+    failures = 0
     for seed in (1, 2, 3, 20240613):
         rng = random.Random(seed)
         messages = [random_message(rng) for _ in range(300)]
@@ -86,20 +96,20 @@ def main(tool, schema_path, workdir):
         again = os.path.join(workdir, f"cpp_again_{seed}.bin")
         with open(src, "wb") as f:
             f.write(python_bytes)
-        run = subprocess.run([tool, "decode", src, again], capture_output=True, text=True)
+        run = subprocess.run([tool, "decode", src, again] + codec, capture_output=True, text=True)
         if run.returncode != 0:
-            print(f"seed {seed}: C++ decode failed: {run.stderr}")
+            print(f"{name}, seed {seed}: C++ decode failed: {run.stderr}")
             failures += 1
             continue
         got = [json.loads(line) for line in run.stdout.splitlines()]
         if got != expected:
             bad = next(i for i, (a, b) in enumerate(zip(got + [None] * len(expected), expected)) if a != b)
-            print(f"seed {seed}: C++ decoded message {bad} as {got[bad] if bad < len(got) else None}, "
+            print(f"{name}, seed {seed}: C++ decoded message {bad} as {got[bad] if bad < len(got) else None}, "
                   f"python wrote {expected[bad]}")
             failures += 1
         with open(again, "rb") as f:
             if f.read() != python_bytes:
-                print(f"seed {seed}: C++ re-encoding differs from python's bytes")
+                print(f"{name}, seed {seed}: C++ re-encoding differs from python's bytes")
                 failures += 1
 
         # C++ -> python
@@ -108,22 +118,22 @@ def main(tool, schema_path, workdir):
         with open(descriptions, "w", encoding="utf-8") as f:
             for d in expected:
                 f.write(json.dumps(d) + "\n")
-        run = subprocess.run([tool, "encode", descriptions, cpp_bytes_path], capture_output=True, text=True)
+        run = subprocess.run([tool, "encode", descriptions, cpp_bytes_path] + codec, capture_output=True,
+                             text=True)
         if run.returncode != 0:
-            print(f"seed {seed}: C++ encode failed: {run.stderr}")
+            print(f"{name}, seed {seed}: C++ encode failed: {run.stderr}")
             failures += 1
             continue
         with open(cpp_bytes_path, "rb") as f:
             cpp_bytes = f.read()
         decoded = decode_all(schema, cpp_bytes)
         if [describe(m) for m in decoded] != expected:
-            print(f"seed {seed}: python decoded C++'s bytes to other fields")
+            print(f"{name}, seed {seed}: python decoded C++'s bytes to other fields")
             failures += 1
         if encode_all(schema, decoded) != cpp_bytes:
-            print(f"seed {seed}: python re-encoding differs from C++'s bytes")
+            print(f"{name}, seed {seed}: python re-encoding differs from C++'s bytes")
             failures += 1
-    print("cross-check:", "FAILED" if failures else "passed")
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ using parvex::tlm_request;
 using parvex::tlm_response;
 using parvex::TLM_STATUS;
 using parvex::tlm_transport;
+using transport_test::describe;
 using transport_test::loopback_link;
 using transport_test::make_request;
 using transport_test::make_response;
@@ -81,6 +82,49 @@ TEST(StreamHandler, UnclaimedRequestDoesNotHoldBackTheAnswer) {
     ASSERT_TRUE(h.link.peer->receive(t));
     EXPECT_EQ(tag_of(t.message.get_tlm_response()), 2u);
     EXPECT_EQ(t.message.get_tlm_response().status, TLM_STATUS::ERROR);
+}
+
+// Whoever reads the connection, each caller gets its own message: here the answer comes while another
+// thread waits for a peer request (and may be the one reading), then the request.
+TEST(StreamHandler, AnswerAndRequestReachTheirCallersWhoeverReads) {
+    handler_link h;
+    tlm_request request;
+    bool got_request = false;
+    std::thread serving([&] { got_request = h.handler.read_request(request); });
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0, 0, 0, 0}, 0));
+    h.peer_receives_request();
+    h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x78, 0x56, 0x34, 0x12}, 0)));
+    tlm_response answer;
+    ASSERT_TRUE(h.handler.read_response(answer));
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
+    h.link.peer->send(wrap(make_request(TLM_COMMAND::WRITE, 0x10, {}, {9, 8}, 6)));
+    serving.join();
+    ASSERT_TRUE(got_request);
+    EXPECT_EQ(tag_of(request), 6u);
+    EXPECT_EQ(request.data, (std::vector<uint8_t>{9, 8}));
+}
+
+// A caller that gives up in the middle of a message leaves it to the next reader, which decodes it whole: the
+// end of the run ends an answer's wait while half of a peer request has come.
+TEST(StreamHandler, MessageHalfReadByOneCallerIsFinishedByTheNext) {
+    testing::internal::CaptureStdout();
+    handler_link h;
+    h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
+    h.peer_receives_request();
+    const std::string request =
+        marshal_to_string(wrap(make_request(TLM_COMMAND::WRITE, 0x10000000, {}, {1, 2, 3, 4, 5, 6}, 2)));
+    h.link.peer->send_bytes(request.substr(0, 12));
+    h.handler.bound_answer_waits();
+    tlm_response answer;
+    EXPECT_FALSE(h.handler.read_response(answer));
+    h.link.peer->send_bytes(request.substr(12));
+    tlm_request got;
+    ASSERT_TRUE(h.handler.read_request(got));
+    EXPECT_EQ(describe(wrap(got)),
+              describe(wrap(make_request(TLM_COMMAND::WRITE, 0x10000000, {}, {1, 2, 3, 4, 5, 6}, 2))));
+    EXPECT_TRUE(h.handler.running());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING: QEMU did not answer the request with tag 7 before the end of the run\n");
 }
 
 // A response must answer the oldest open request: another tag, or none open, stops the link.

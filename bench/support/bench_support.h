@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the link benchmarks share: their command line and the loopback sockets of their peers and raw
+// baselines.
+namespace bench_support {
+
+// [COUNT] [--pin CPU | --sides SIM,PEER] [--help]
+struct link_options {
+    std::size_t count = 0;  // the caller's default unless given
+    int sim_cpu = -1;       // -1: not pinned
+    int peer_cpu = -1;
+    bool help = false;
+};
+
+// False when the program is to end at once with `exit_status`: after --help (0, `usage` on standard
+// output) or on bad usage (2, `usage` on standard error).
+bool read_link_options(int argc, char** argv, const char* usage, link_options& o, int& exit_status);
+
+// The calling thread on processor `cpu`; -1 leaves it where it may run.
+void pin_this_thread(int cpu);
+
+// A listener on an ephemeral loopback port; throws std::runtime_error when it cannot be made.
+int listen_loopback(uint16_t& port);
+// Connections with TCP_NODELAY, as the transport's own.
+int accept_one(int listener);
+int connect_loopback(uint16_t port);
+
+bool send_all(int fd, const unsigned char* p, std::size_t n);
+bool recv_all(int fd, unsigned char* p, std::size_t n);
+
+}  // namespace bench_support
