@@ -28,13 +28,6 @@ constexpr std::size_t kMaxIrqLines = 32;
 // current delta cycle. Kernel's thread only.
 bool kernel_stopping() { return sc_core::sc_get_simulator_status() != sc_core::SC_SIM_OK; }
 
-template <std::size_t N>
-std::array<unsigned char, N> little_endian(uint64_t value) {
-    std::array<unsigned char, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-    return bytes;
-}
-
 }  // namespace
 
 std::vector<sc_core::sc_in<bool>*> arm_parvex_services::checked_lines(
@@ -411,7 +404,8 @@ void arm_parvex_services::handle_irq() {
     const bool send =
         (irq_policy == interrupt_on_rise && rose) || (irq_policy == interrupt_on_change && changed);
     if (!send) return;
-    std::array<unsigned char, 4> mask = little_endian<4>(irq_mask);
+    std::array<uint8_t, 4> mask;
+    parvex::int_to_bytes(static_cast<uint32_t>(irq_mask), mask);
     parvex_transaction(mask.data(), 4, parvexu::TLMU_IRQ);
 }
 
@@ -420,7 +414,8 @@ void arm_parvex_services::send_timestamp_to_parvexu() {
         // Wraps rather than overflows when the peer gave an offset near the limits.
         const uint64_t nanoseconds =
             static_cast<uint64_t>(published_time.load()) + static_cast<uint64_t>(start_offset.load());
-        std::array<unsigned char, 8> bytes = little_endian<8>(nanoseconds);
+        std::array<uint8_t, 8> bytes;
+        parvex::int_to_bytes(nanoseconds, bytes);
         parvex_transaction(bytes.data(), 8, parvexu::TLMU_TIMESTAMP);
         std::unique_lock<std::mutex> lock(timestamp_mutex);
         timestamp_wakeup.wait_for(lock, kTimestampPeriod, [this] { return stop_requested.load(); });
