@@ -96,6 +96,21 @@ bool receive_exactly(socket_handle sock, unsigned char* buffer, uint32_t size, i
     return true;
 }
 
+bool receive_available(socket_handle sock, unsigned char* buffer, uint32_t size, uint32_t& received,
+                       int& failed_with) {
+    while (received < size) {
+        const ssize_t n = ::recv(sock, buffer + received, size - received, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            failed_with = static_cast<int>(n);
+            return false;
+        }
+        received += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
 void report_failed_read(socket_handle& sock, int failed_with) {
     printf("Error while reading. bytes=%d\n", failed_with);
     close_socket(sock);

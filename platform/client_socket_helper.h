@@ -25,6 +25,11 @@ bool get_image_by_socket(socket_handle& sock, void* buffer, uint32_t width, uint
 // in `failed_with` (0 when the client closed the connection, -1 on an error). Prints nothing and leaves the
 // socket open.
 bool receive_exactly(socket_handle sock, unsigned char* buffer, uint32_t size, int& failed_with);
+// Takes, without waiting, what the client has already sent of the next `size` bytes: adds it at buffer +
+// received. Returns false, with what the failing receive returned in `failed_with`, when the client closed the
+// connection or the receive failed; true otherwise (received == size when the whole image was there).
+bool receive_available(socket_handle sock, unsigned char* buffer, uint32_t size, uint32_t& received,
+                       int& failed_with);
 // The failure handling of get_image_by_socket: prints "Error while reading. bytes=%d\n" with what the failing
 // receive returned and closes the socket.
 void report_failed_read(socket_handle& sock, int failed_with);

@@ -17,9 +17,21 @@ bool image_receiver::get_image(void* buffer, uint32_t width, uint32_t height) {
         return false;
     }
     m_image.resize(size);
+    // What the client has sent already is taken at once: a client that sends ahead then gives the same run
+    // every time, whatever the threads' timing. Only the rest is waited for, off the kernel's thread.
+    uint32_t received = 0;
+    int failed_with = 0;
+    if (!receive_available(m_sock, m_image.data(), size, received, failed_with)) {
+        report_failed_read(m_sock, failed_with);
+        return false;
+    }
+    if (received == size) {
+        std::memcpy(buffer, m_image.data(), size);
+        return true;
+    }
     const socket_handle sock = m_sock;
-    m_worker = std::thread([this, sock, size] {
-        m_complete = receive_exactly(sock, m_image.data(), size, m_failed_with);
+    m_worker = std::thread([this, sock, size, received] {
+        m_complete = receive_exactly(sock, m_image.data() + received, size - received, m_failed_with);
         if (!m_stopping) async_request_update();
     });
     // Nothing else may be left to run while the client takes its time; the kernel then waits for this
