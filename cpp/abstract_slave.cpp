@@ -4,6 +4,7 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/abstract_slave_service.h"
+#include "cpp/run_stop.h"
 
 abstract_slave::abstract_slave(const sc_core::sc_module_name& name, sc_core::sc_time latency, unsigned id,
                                bool verbose)
@@ -28,5 +29,6 @@ void abstract_slave::hw_compute_latency(int n) { wait(latency * static_cast<doub
 void abstract_slave::sc_stop() {
     OmbrixPrintWarning(
         name(), "This module has requested the END OF THE SIMULATION\nWaiting for SystemC to terminate...");
-    sc_core::sc_stop();
+    // Like every stop, it also releases the threads that wait on the processor peer.
+    stop_run(stop_cause::failure);
 }
