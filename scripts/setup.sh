@@ -25,6 +25,8 @@ packages=(
   python3 python3-avro python3-numpy python3-scipy python3-pil
   binutils
 )
+# The test command also builds the fuzz harnesses with clang's libFuzzer.
+test_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -243,6 +245,7 @@ case "${1:-}" in
     run_platform
     ;;
   test)
+    packages+=("${test_packages[@]}")
     install_missing
     phase "Building every target in $build"
     build
