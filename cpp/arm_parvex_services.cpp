@@ -65,6 +65,9 @@ arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, un
       debug(debug),
       stop_requested(false),
       published_time(0) {
+    // The cause is noted where the link ends, before the waits it cuts short fail their requests: those
+    // failures are its consequence.
+    manager.m_handler.set_end_listener([this](bool error) { note_link_end(error); });
     initialize();
     manager.start();
 
@@ -169,9 +172,8 @@ void arm_parvex_services::response_to_request() {
             const bool running = manager.response_to_request(request_arguments);
             answered();
             if (!running) {
-                // The link ended by itself (or the end of the simulation closed it): the run ends as when the
-                // peer closes the link, unless the connection could never be made.
-                note_stop_cause(link_failed ? stop_cause::failure : stop_cause::requested);
+                // The link ended by itself (or the end of the simulation closed it).
+                note_link_end(!manager.m_handler.stop_reason().empty());
                 notify_global_stop();
                 return;
             }
@@ -184,6 +186,11 @@ void arm_parvex_services::response_to_request() {
         note_stop_cause(stop_cause::failure);
         notify_global_stop();
     }
+}
+
+void arm_parvex_services::note_link_end(bool error) {
+    // The peer closing the link ends the run as asked; a link that broke or was never made is a failure.
+    note_stop_cause(error || link_failed ? stop_cause::failure : stop_cause::requested);
 }
 
 void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {

@@ -127,6 +127,8 @@ private:
     // bounded, the response thread and the timestamp thread are let go, and "thread" stops waiting for
     // requests.
     void release_requests();
+    // Why the run ends when the link ended by itself: `error` when the transport reported an error.
+    void note_link_end(bool error);
     // Stops the link without waiting for an exchange in flight, then closes it.
     void stop_manager();
 

@@ -25,6 +25,12 @@ constexpr std::chrono::milliseconds kAnswerReadSlice(50);
 // wait for its hand-over.
 constexpr std::chrono::milliseconds kReaderQuiet(20);
 
+// A peer that closes the link with our last message still unread (an exit, a crash) resets the connection
+// instead of closing it: that is the peer closing the link too, no failure of the connection.
+bool peer_gone(const boost::system::error_code& error) {
+    return error == boost::asio::error::connection_reset || error == boost::asio::error::broken_pipe;
+}
+
 int poll_timeout(clock::time_point until) {
     if (until == clock::time_point::max()) return -1;
     const auto left = until - clock::now();
@@ -119,7 +125,7 @@ bool stream_handler::write_bytes(const std::vector<uint8_t>& bytes) {
         written = static_cast<bool>(m_out);
     }
     if (written) return true;
-    if (m_out_socket && !m_out_socket->is_open()) {
+    if (m_out_socket && (!m_out_socket->is_open() || peer_gone(m_out_socket->error()))) {
         halt(std::string());
         return false;
     }
@@ -304,7 +310,7 @@ void stream_handler::end_of_input() {
     if (m_decoder.in_message()) {
         reason = "could not read a message: EOF reached";
     } else if (m_in_socket && m_in_socket->is_open() && m_in_socket->error() &&
-               m_in_socket->error() != boost::asio::error::eof) {
+               m_in_socket->error() != boost::asio::error::eof && !peer_gone(m_in_socket->error())) {
         reason = "the connection failed: " + m_in_socket->error().message();
     }
     halt(was_running ? reason : std::string());
@@ -397,6 +403,11 @@ void stream_handler::set_answer_warning(std::chrono::milliseconds after, std::ch
     m_warning_repeat = repeat;
 }
 
+void stream_handler::set_end_listener(std::function<void(bool error)> listener) {
+    std::lock_guard<std::mutex> lock(m_reason_mutex);
+    m_end_listener = std::move(listener);
+}
+
 std::string stream_handler::stop_reason() const {
     std::lock_guard<std::mutex> lock(m_reason_mutex);
     return m_stop_reason;
@@ -442,16 +453,17 @@ void stream_handler::stream_reader() {
     }
 }
 
-void stream_handler::halt(const std::string& reason) {
+void stream_handler::halt(const std::string& reason, bool by_link) {
     {
-        // The reason is recorded and shown before the link is seen stopped, so that whoever sees it stopped
-        // also finds why.
+        // The reason is recorded and shown, and the listener told, before the link is seen stopped, so that
+        // whoever sees it stopped also finds why.
         std::lock_guard<std::mutex> lock(m_reason_mutex);
         if (m_running && !reason.empty()) {
             m_stop_reason = reason;
             std::printf("ERROR: transport to QEMU stopped: %s\n", reason.c_str());
             std::fflush(stdout);
         }
+        if (m_running && by_link && m_end_listener) m_end_listener(!reason.empty());
         m_running = false;
     }
     // The peer must notice, and a thread blocked on the socket must return.
@@ -471,7 +483,7 @@ void stream_handler::wake_all() {
 }
 
 void stream_handler::stop() {
-    halt("");
+    halt("", false);
     join_threads();
     // A caller may still be reading or writing on its own thread: the connection must not be closed under
     // it (the shutdown in halt makes it return at once).

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -82,6 +83,10 @@ public:
     // Why the link stopped by itself (decode, protocol or send error); empty while running, after stop() and
     // after the peer closed the connection between two messages.
     std::string stop_reason() const;
+    // Told once, on the thread that finds it, when the link ends by itself: `error` when a decode, protocol
+    // or send error ended it (stop_reason() is set then), not when the peer closed it or the connection was
+    // never made. Not told for stop(). It runs with a lock of the handler held and must not call back.
+    void set_end_listener(std::function<void(bool error)> listener);
 
     void marshal(const tlm_transport& message);
     void unmarshal(tlm_transport& message);
@@ -130,8 +135,9 @@ private:
     // The oldest request sent and neither answered nor given up on: the caller's own, since callers are one
     // at a time. Null when there is none. Under m_read_mutex.
     outstanding_request* awaited_request();
-    // Stops the link from inside (threads) or outside; prints `reason` when it is not empty.
-    void halt(const std::string& reason);
+    // Stops the link, from inside (`by_link`: the threads, a caller that met the link's end) or by stop();
+    // prints `reason` when it is not empty.
+    void halt(const std::string& reason, bool by_link = true);
     void wake_all();
     void join_threads();
 
@@ -177,6 +183,7 @@ private:
 
     mutable std::mutex m_reason_mutex;
     std::string m_stop_reason;
+    std::function<void(bool)> m_end_listener;
 
     std::mutex m_join_mutex;
     std::thread m_writer;

@@ -56,7 +56,12 @@ struct apu_platform {
             chosen == "module_without_entry")
             module.reset(new failing_module("reception0"));
         apu.irq_in(irq);
-        apu.axi_master(helper.bus_export);
+        // One case sends the processor's bus accesses to its own DDR: each goes back to the peer while open.
+        if (chosen == "peer_closing_during_ddr_access") {
+            apu.axi_master(apu.ddr);
+        } else {
+            apu.axi_master(helper.bus_export);
+        }
         resets.reset(reset);
         apu.attach(&engine);
         if (module) module->attach(&engine);

@@ -91,6 +91,19 @@ const run_end_case kCases[] = {
      "WARNING: QEMU did not answer the request with tag 5 before the end of the run\n", true},
     {"peer_closing", true, false, false, R"([{"op": "wait", "tag": 4}, {"op": "close"}])",
      trigger::not_measured, 0, "Starting simulation.\n", false},
+    // A link that breaks is an error of the run; the link is gone, so the end request cannot go out.
+    {"peer_sending_garbage", true, false, false,
+     R"([{"op": "wait", "tag": 4}, {"op": "raw", "hex": "ffffffffffffffffffffff"}])", trigger::not_measured,
+     1, "ERROR: transport to QEMU stopped: could not read a message: ", false},
+    {"peer_answering_no_request", true, false, false,
+     R"([{"op": "wait", "tag": 4}, {"op": "raw", "hex": "020000000000000000000009000000"}])",
+     trigger::not_measured, 1, "ERROR: transport to QEMU stopped: QEMU sent a response with tag 9 ", false},
+    // The peer's access fails for want of the answer, because the peer closed the link: that close decides.
+    {"peer_closing_during_ddr_access", true, false, false,
+     R"([{"op": "faults", "never_answer": true, "tags": [0]},
+         {"op": "read", "address": "0x100", "length": 4, "no_answer": true},
+         {"op": "wait", "tag": 0}, {"op": "close"}])",
+     trigger::not_measured, 0, "Stopping after transaction error on bus\n", false},
     {"failed_connection", true, false, false, nullptr, trigger::not_measured, 1,
      "ERROR: HW simulation could not connect to QEMU (127.0.0.1:", false},
 };

@@ -333,24 +333,42 @@ TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
     EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
 }
 
+// The end listener hears of it once, with whether it was an error.
 TEST(StreamHandler, PeerClosingEndsTheLink) {
     struct Case {
         const char* name;
         std::string bytes;  // sent before the close
+        bool reset;         // the peer's close resets the connection, as a close with data unread does
         bool reason_empty;  // a close between messages is no error
     };
     const std::string request =
         marshal_to_string(wrap(make_request(TLM_COMMAND::READ, 0, {}, {1, 2, 3, 4}, 2)));
     const Case cases[] = {
-        {"between messages", request, true},
-        {"in the middle of a message", request + request.substr(0, 13), false},
+        {"between messages", request, false, true},
+        {"in the middle of a message", request + request.substr(0, 13), false, false},
+        {"with a reset", "", true, true},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         handler_link h;
+        std::atomic<int> ends{0};
+        std::atomic<bool> ended_in_error{false};
+        h.handler.set_end_listener([&](bool error) {
+            ++ends;
+            ended_in_error = error;
+        });
         h.link.peer->send_bytes(c.bytes);
-        h.link.peer->close();
+        if (c.reset) {
+            // The reset must find the link waiting for bytes (the reader thread, after its quiet interval):
+            // a read that begins after it sees only the end.
+            EXPECT_TRUE(transport_test::a_thread_waits_in_poll()) << c.name;
+            h.link.peer->reset();
+        } else {
+            h.link.peer->close();
+        }
         EXPECT_TRUE(h.wait_stopped()) << c.name;
+        EXPECT_EQ(ends.load(), 1) << c.name;
+        EXPECT_EQ(ended_in_error.load(), !c.reason_empty) << c.name;
         tlm_request got;
         EXPECT_FALSE(h.handler.read_request(got)) << c.name;
         tlm_response answer;
@@ -366,6 +384,15 @@ TEST(StreamHandler, PeerClosingEndsTheLink) {
             EXPECT_EQ(out, "");
         }
     }
+}
+
+TEST(StreamHandler, StopIsNoEndOfTheLinkForTheListener) {
+    handler_link h;
+    std::atomic<int> ends{0};
+    h.handler.set_end_listener([&](bool) { ++ends; });
+    h.handler.stop();
+    h.link.peer->close();
+    EXPECT_EQ(ends.load(), 0);
 }
 
 // An answer that arrived before the peer closed the link belongs to the caller, also when the caller comes to

@@ -1,6 +1,10 @@
 #include "tests/transport/transport_test_util.h"
 
+#include <sys/socket.h>
+#include <sys/syscall.h>
+
 #include <cctype>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -132,6 +136,14 @@ void raw_peer::shutdown() { buf_.shutdown_connection(); }
 
 void raw_peer::close() { buf_.close(); }
 
+void raw_peer::reset() {
+    const linger abort_on_close{1, 0};
+    ::setsockopt(fd(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    // Without the stream buffer's shutdown, which would end the connection in order first.
+    boost::system::error_code ignored;
+    buf_.parvex::stream_provider::socket_streambuf::socket_type::close(ignored);
+}
+
 loopback_link::loopback_link() {
     provider = std::make_unique<parvex::stream_provider>("127.0.0.1", listener.port_text(), false);
     const int fd = listener.accept_fd();
@@ -148,6 +160,25 @@ int thread_count() {
         ::closedir(d);
     }
     return n;
+}
+
+bool a_thread_waits_in_poll(int bound_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+    for (;;) {
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            bool polling = false;
+            while (dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                std::ifstream file(std::string("/proc/self/task/") + e->d_name + "/syscall");
+                long number = -1;
+                if (file >> number && (number == SYS_poll || number == SYS_ppoll)) polling = true;
+            }
+            ::closedir(d);
+            if (polling) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool thread_count_returns_to(int n, int bound_ms) {

@@ -50,6 +50,8 @@ public:
     bool wait_readable(int timeout_ms);
     void shutdown();
     void close();
+    // Closes so that the connection is reset, as a close with received bytes unread does.
+    void reset();
     int fd() { return static_cast<int>(buf_.native_handle()); }
 
 private:
@@ -67,6 +69,9 @@ struct loopback_link {
     std::unique_ptr<parvex::stream_provider> provider;
     std::unique_ptr<raw_peer> peer;
 };
+
+// Whether a thread of this process comes to wait in poll (for bytes on a connection) within `bound_ms`.
+bool a_thread_waits_in_poll(int bound_ms = 5000);
 
 // Threads of this process.
 int thread_count();
