@@ -38,6 +38,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import detach  # noqa: E402

@@ -39,6 +39,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processor_peer"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 

@@ -13,6 +13,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from parvex_peer import script, wire  # noqa: E402
