@@ -12,6 +12,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${OMBRIX_BUILD_DIR:-$root/build}"
 work="${OMBRIX_RUN_DIR:-$build/run}"
+# The simulator runs in the work directory: a directory given relative to where the script was started means
+# the same from there.
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+case "$work" in /*) ;; *) work="$PWD/$work" ;; esac
 jobs=$(nproc)
 # Debian's Python modules (python3-avro, numpy, scipy, PIL) belong to the system Python.
 python=/usr/bin/python3

@@ -1,11 +1,9 @@
 // Words per second through the module API and the FIFO modules, against a bare TLM FIFO between two threads,
-// measured in the same run:
-//   fifo_bench [words] [rounds]
+// measured in the same run (the command line: kUsage below).
 // The module-API path is the platform's: a module's ModuleWrite into an msa_fifo_read, its storage shared
 // with an msa_fifo_write, and a second module's ModuleRead out of it, with both FIFO channels' interrupt
 // threads running. It is measured with 1-word and 64-word calls at FIFO latency 0 and 1 (10 ns clocks). The
-// bare pair waits the same clock period per word when the latency is 1. words (default 262144, a multiple of
-// 64) pass per measurement; each is repeated `rounds` times (default 5) and the median is kept.
+// bare pair waits the same clock period per word when the latency is 1.
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <systemc>
 #include <tlm>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "cpp/abstract_module.h"
 #include "cpp/generic_fifo.h"
 #include "cpp/msa_fifo_read.h"
@@ -265,15 +265,55 @@ void install_configuration(const std::string& dir) {
     }
 }
 
+const char kUsage[] =
+    "usage: fifo_bench [WORDS] [ROUNDS]\n"
+    "Words per second through the module API and the FIFO modules (a module's ModuleWrite into an\n"
+    "msa_fifo_read, another module's ModuleRead out of an msa_fifo_write on the same storage), against\n"
+    "a bare TLM FIFO between two threads, for 1-word and 64-word calls at FIFO latency 0 and 1, and the\n"
+    "ratios of the module API's rate to the bare FIFO's (below 1: the module API is slower).\n"
+    "  WORDS   words per measurement, a multiple of 64 (default 131072)\n"
+    "  ROUNDS  measurements of each case; the median is kept (default 11)\n"
+    "  --help  print this and exit\n";
+
+// [WORDS] [ROUNDS] [--help]. False when the program is to end at once with `exit_status`: after --help (0,
+// the usage on standard output) or on bad usage (2, the usage on standard error).
+bool read_options(int argc, char** argv, unsigned& words, int& rounds, int& exit_status) {
+    bool help = false;
+    int counts = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        unsigned long value = 0;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (counts == 0 && bench_support::parse_count(argv[i], value) && value > 0 &&
+                   value <= std::numeric_limits<unsigned>::max() && value % kMaxCallWords == 0) {
+            words = static_cast<unsigned>(value);
+            ++counts;
+        } else if (counts == 1 && bench_support::parse_count(argv[i], value) && value > 0 &&
+                   value <= static_cast<unsigned long>(std::numeric_limits<int>::max())) {
+            rounds = static_cast<int>(value);
+            ++counts;
+        } else {
+            std::fputs(kUsage, stderr);
+            exit_status = 2;
+            return false;
+        }
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        exit_status = 0;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int sc_main(int argc, char* argv[]) {
-    const unsigned words = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 131072u;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
-    if (words == 0 || words % kMaxCallWords != 0 || rounds <= 0) {
-        std::fprintf(stderr, "usage: fifo_bench [words, a multiple of 64] [rounds]\n");
-        return 2;
-    }
+    unsigned words = 131072u;
+    int rounds = 11;
+    int exit_status = 0;
+    if (!read_options(argc, argv, words, rounds, exit_status)) return exit_status;
     char dir[] = "/tmp/fifo_bench.XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         std::perror("mkdtemp");

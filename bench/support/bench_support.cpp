@@ -15,9 +15,6 @@
 
 namespace bench_support {
 
-namespace {
-
-// A decimal count with nothing after it.
 bool parse_count(const char* text, unsigned long& value) {
     if (*text < '0' || *text > '9') return false;
     char* end = nullptr;
@@ -25,6 +22,8 @@ bool parse_count(const char* text, unsigned long& value) {
     value = std::strtoul(text, &end, 10);
     return errno == 0 && *end == '\0';
 }
+
+namespace {
 
 bool parse_cpu(const std::string& text, int& cpu) {
     unsigned long value = 0;

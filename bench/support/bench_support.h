@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the link benchmarks share: their command line and the loopback sockets of their peers and raw
-// baselines.
+// What the benchmarks share: their counts on the command line, and for the link benchmarks their whole
+// command line and the loopback sockets of their peers and raw baselines.
 namespace bench_support {
+
+// A decimal count with nothing after it (no sign, no blank, no suffix).
+bool parse_count(const char* text, unsigned long& value);
 
 // [COUNT] [--pin CPU | --sides SIM,PEER] [--help]
 struct link_options {

@@ -1,7 +1,7 @@
-"""The link benchmarks' command line (transport_bench, apu_bench): --help prints the usage and exits 0 without
-starting a benchmark; a bad argument prints the usage on standard error and exits 2. Each case runs in a fresh
-directory with a bound well below the benchmark's own run time, so a benchmark started by mistake fails the
-case.
+"""The benchmarks' command lines (transport_bench, apu_bench, fifo_bench): --help prints the usage and exits 0
+without starting a benchmark; a bad argument prints the usage on standard error and exits 2. Each case runs in
+a fresh directory with a bound well below the benchmark's own run time, so a benchmark started by mistake fails
+the case.
 
 usage: bench_usage.py BENCH
 """
@@ -10,13 +10,8 @@ import subprocess
 import sys
 import tempfile
 
-USAGES = {
-    "transport_bench": "usage: transport_bench [EXCHANGES] [--pin CPU | --sides SIM,PEER]\n",
-    "apu_bench": "usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides SIM,PEER]\n",
-}
-
 # (arguments, exit status, stream that carries the usage)
-CASES = [
+LINK_CASES = [
     (["--help"], 0, "stdout"),
     (["-h"], 0, "stdout"),
     (["1000", "--help"], 0, "stdout"),
@@ -31,11 +26,32 @@ CASES = [
     (["--sides"], 2, "stderr"),
 ]
 
+# WORDS is a multiple of 64.
+FIFO_CASES = [
+    (["--help"], 0, "stdout"),
+    (["-h"], 0, "stdout"),
+    (["128", "3", "--help"], 0, "stdout"),
+    (["100"], 2, "stderr"),
+    (["0"], 2, "stderr"),
+    (["-64"], 2, "stderr"),
+    (["64x"], 2, "stderr"),
+    (["many"], 2, "stderr"),
+    (["64", "0"], 2, "stderr"),
+    (["64", "two"], 2, "stderr"),
+    (["64", "2", "3"], 2, "stderr"),
+]
+
+BENCHES = {
+    "transport_bench": ("usage: transport_bench [EXCHANGES] [--pin CPU | --sides SIM,PEER]\n", LINK_CASES),
+    "apu_bench": ("usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides SIM,PEER]\n", LINK_CASES),
+    "fifo_bench": ("usage: fifo_bench [WORDS] [ROUNDS]\n", FIFO_CASES),
+}
+
 
 def main(bench):
-    usage = USAGES[os.path.basename(bench)]
+    usage, cases = BENCHES[os.path.basename(bench)]
     failures = 0
-    for args, status, stream in CASES:
+    for args, status, stream in cases:
         with tempfile.TemporaryDirectory() as work:
             try:
                 run = subprocess.run([bench, *args], cwd=work, capture_output=True, text=True, timeout=10,
@@ -56,7 +72,7 @@ def main(bench):
         for problem in problems:
             print(f"FAIL {args}: {problem}")
         failures += len(problems)
-    print(f"{len(CASES)} cases, {failures} failure(s)")
+    print(f"{len(cases)} cases, {failures} failure(s)")
     return 1 if failures else 0
 
 

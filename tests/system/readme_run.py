@@ -6,7 +6,8 @@ Scenarios (--scenario):
                   decode and show the images sent, the README's picture command draws them again, the report
                   decodes each line record, and git finds nothing new in the copy outside build/
   leftover_stop   a stop file left in the work directory: the run refuses to start and names it; with
-                  OMBRIX_REMOVE_STOP_FILE=1 it is removed and the run goes through
+                  OMBRIX_REMOVE_STOP_FILE=1 it is removed and the run goes through, here with the build and
+                  work directories given relative to the sources
   stop_during_run the stop file created after the first frame: the run ends and the script names the file
   failing_record  a configuration record the simulator refuses before the image client is reached: the
                   script ends with the simulator's status 2, says so, and stops the image client that still
@@ -154,7 +155,9 @@ def scenario_leftover_stop(copy):
     check("Running the simulator" not in out, "the simulator ran")
     check(os.path.exists(copy.stop_file), "the stop file was removed unasked")
 
-    status, out, err = copy.run(OMBRIX_REMOVE_STOP_FILE="1", OMBRIX_FRAMES="1")
+    status, out, err = copy.run(OMBRIX_REMOVE_STOP_FILE="1", OMBRIX_FRAMES="1",
+                                OMBRIX_BUILD_DIR=os.path.relpath(copy.build, copy.root),
+                                OMBRIX_RUN_DIR=os.path.relpath(copy.run_dir, copy.root))
     check(status == 0, f"exit status {status} when asked to remove it: {err[-2000:]}")
     check(f"Removing the stop file left from an earlier run: {copy.stop_file}\n" in out, "removal not named")
     check("Frames: 1 reached the image client" in out, "the run did not go through")

@@ -38,6 +38,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import detach  # noqa: E402
@@ -48,10 +50,10 @@ RECORD_SIZE = 16
 def parse_arguments(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--host", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
-    p.add_argument("--image-port", type=int, default=5015)
-    p.add_argument("--results-port", type=int, default=5016)
-    p.add_argument("--width", type=int, default=320)
-    p.add_argument("--height", type=int, default=240)
+    p.add_argument("--image-port", type=int, default=5015, help="port the images go out on (default 5015)")
+    p.add_argument("--results-port", type=int, default=5016, help="port the results come in on (default 5016)")
+    p.add_argument("--width", type=int, default=320, help="pixels per image row (default 320)")
+    p.add_argument("--height", type=int, default=240, help="rows per image (default 240)")
     p.add_argument("--image", action="append", default=[], metavar="FILE",
                    help="send this file as one image (repeatable; replaces the generated images)")
     p.add_argument("--images", type=int, default=3, metavar="N",
@@ -65,7 +67,8 @@ def parse_arguments(argv):
     p.add_argument("--short-image", type=int, default=None, metavar="BYTES")
     p.add_argument("--close-results-after", type=int, default=None, metavar="K")
     p.add_argument("--absent", action="append", choices=("images", "results"), default=[])
-    p.add_argument("--report", default="image_client_report.json", metavar="FILE")
+    p.add_argument("--report", default="image_client_report.json", metavar="FILE",
+                   help="the JSON report, written at the end (default image_client_report.json)")
     p.add_argument("--sent-images", metavar="FILE",
                    help="write the whole images sent there at the end, back to back (for frame_pictures.py)")
     p.add_argument("--ready-file", default=None, metavar="FILE")

@@ -27,7 +27,8 @@ filtering0 wrote), back to back. With --detach the command returns once the stan
 the background.
 
 Run with Debian's /usr/bin/python3 (python3-avro). Exit status: 0 when the frames were shown, the stop written
-and the link ended; 1 when the link ended early or an access failed; 2 on bad usage; 3 when --timeout ran out.
+and the link ended; 1 when the link ended early or an access failed; 2 on bad usage or a port it cannot listen
+on; 3 when --timeout ran out.
 """
 
 import argparse
@@ -38,6 +39,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processor_peer"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -365,9 +368,12 @@ def parse_args(argv):
                    help="simulated nanoseconds a task 1 or task 4 activation takes (default 100000)")
     p.add_argument("--poll-quanta", type=int, default=0,
                    help="also serve the FIFOs after that many syncs without an interrupt (default 0: never)")
-    p.add_argument("--accept-timeout", type=float, default=60.0, help="seconds to wait for the simulator")
-    p.add_argument("--request-timeout", type=float, default=60.0, help="seconds to wait for one answer")
-    p.add_argument("--timeout", type=float, default=600.0, help="bound on the whole run in seconds")
+    p.add_argument("--accept-timeout", type=float, default=60.0,
+                   help="seconds to wait for the simulator (default 60)")
+    p.add_argument("--request-timeout", type=float, default=60.0,
+                   help="seconds to wait for one answer (default 60)")
+    p.add_argument("--timeout", type=float, default=600.0,
+                   help="bound on the whole run in seconds (default 600)")
     p.add_argument("--ready-file", help="written (with the listening port) once the simulator may connect")
     p.add_argument("--report", help="JSON summary of the run")
     p.add_argument("--log", help="JSON-lines log of every message ('-' for standard error)")
@@ -399,12 +405,17 @@ def main(argv):
                         args.request_timeout)
     if args.filtered_images:
         software.filtered = []
+    try:
+        port = peer.listen(*args.listen)
+    except OSError as error:
+        print(f"pipeline_software: cannot listen on {args.listen[0]}:{args.listen[1]}: {error.strerror}",
+              file=sys.stderr)
+        return 2
     outcome = {"status": 3, "error": None}
     finished = threading.Event()
 
     def run():
         try:
-            port = peer.listen(*args.listen)
             if args.ready_file:
                 write_json(args.ready_file, {"port": port})
             print(f"pipeline software listening on {args.listen[0]}:{port}", flush=True)

@@ -13,6 +13,8 @@ import sys
 import threading
 import time
 
+# The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from parvex_peer import script, wire  # noqa: E402
@@ -26,8 +28,10 @@ def parse_args(argv):
                       help="wait for the simulator (port 0: any free port, printed as 'LISTENING <port>')")
     mode.add_argument("--listen-fd", type=int, metavar="FD", help="accept on an inherited listening socket")
     mode.add_argument("--connect", type=host_port, metavar="HOST:PORT", help="connect to a listening simulator")
-    p.add_argument("--connect-timeout", type=float, default=10.0, help="seconds to keep retrying a connect")
-    p.add_argument("--accept-timeout", type=float, default=30.0, help="seconds to wait for the simulator")
+    p.add_argument("--connect-timeout", type=float, default=10.0,
+                   help="seconds to keep retrying a connect (default 10)")
+    p.add_argument("--accept-timeout", type=float, default=30.0,
+                   help="seconds to wait for the simulator (default 30)")
     p.add_argument("--schema", default=None,
                    help="encode and decode through python3-avro with this schema file (default: the link's fixed "
                         "records, without python3-avro)")
@@ -36,7 +40,8 @@ def parse_args(argv):
     p.add_argument("--log", help="JSON-lines log of every message (default: none; '-' for standard error)")
     p.add_argument("--then", choices=("serve", "close"), default="serve",
                    help="after the script: keep answering until the simulator closes, or close at once")
-    p.add_argument("--timeout", type=float, default=60.0, help="bound on the whole run in seconds")
+    p.add_argument("--timeout", type=float, default=60.0,
+                   help="bound on the whole run in seconds (default 60)")
     p.add_argument("--faults", default="{}", help="initial fault knobs as a JSON object (see peer.Faults)")
     p.add_argument("--answer-error", action="store_true", help="answer every simulator request with ERROR")
     p.add_argument("--length-delta", type=int, default=0, help="bytes added to (removed from) each answer")
