@@ -77,6 +77,15 @@ check_stop_file() {
   exit 1
 }
 
+# OMBRIX_FRAMES goes into the script's own arithmetic and to both stand-ins: anything but a whole number of at
+# least 1 is refused before anything is built.
+check_frames() {
+  [ "${OMBRIX_STANDINS:-1}" != "0" ] || return 0
+  [[ "${OMBRIX_FRAMES:-5}" =~ ^[1-9][0-9]*$ ]] && return 0
+  echo "OMBRIX_FRAMES must be a whole number of frames, at least 1, not '${OMBRIX_FRAMES}'" >&2
+  exit 64
+}
+
 prepare_work_dir() {
   mkdir -p "$work/config"
   rm -rf "$work/pictures"
@@ -243,6 +252,7 @@ case "${1:-}" in
     build
     ;;
   run)
+    check_frames
     check_stop_file
     install_missing
     build "${run_targets[@]}"

@@ -12,6 +12,7 @@ Scenarios (--scenario):
   failing_record  a configuration record the simulator refuses before the image client is reached: the
                   script ends with the simulator's status 2, says so, and stops the image client that still
                   waits, in bounded time
+  bad_frames      an OMBRIX_FRAMES that is no whole number of at least 1: the run refuses to start and names it
   by_hand         the recipe that starts the stand-ins and the simulator by hand, pasted as one block (with
                   build/platform of the copy holding the simulator, as after scripts/setup.sh build): 3 frames,
                   the software's stop, both stand-ins ended and the image client's report written
@@ -209,6 +210,15 @@ def scenario_failing_record(copy):
     check(not fixed_ports.taken(), "a stand-in still holds its port")
 
 
+def scenario_bad_frames(copy):
+    for frames in ("abc", "0", "08", "-3", "2 3"):
+        status, out, err = copy.run(OMBRIX_FRAMES=frames)
+        check(status == 64, f"OMBRIX_FRAMES={frames!r}: exit status {status}")
+        check(err == f"OMBRIX_FRAMES must be a whole number of frames, at least 1, not '{frames}'\n",
+              f"OMBRIX_FRAMES={frames!r}: {err!r}")
+        check("Running the simulator" not in out, f"OMBRIX_FRAMES={frames!r}: the simulator ran")
+
+
 def scenario_by_hand(copy):
     block = readme.command_block(os.path.join(copy.root, "README.md"), "cd config")
     os.makedirs(os.path.join(copy.root, "build", "platform"))
@@ -249,6 +259,7 @@ def scenario_processor_peer(copy):
 
 
 SCENARIOS = {
+    "bad_frames": scenario_bad_frames,
     "by_hand": scenario_by_hand,
     "processor_peer": scenario_processor_peer,
     "run": scenario_run,
