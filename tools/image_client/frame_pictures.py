@@ -131,7 +131,8 @@ def main(argv):
     if frames:
         print("Frame rates (frames/second): " + " ".join(rate(f["duration"]) for f in frames[:OVERVIEW_FRAMES])
               + (" ..." if len(frames) > OVERVIEW_FRAMES else ""))
-        print(f"Pictures: {args.out}/frame_0.png to frame_{len(frames) - 1}.png, {args.out}/overview.png")
+        last = "" if len(frames) == 1 else f" to frame_{len(frames) - 1}.png"
+        print(f"Pictures: {args.out}/frame_0.png{last}, {args.out}/overview.png")
     return 0
 
 
