@@ -2,35 +2,42 @@
 background, so that a shell can start the simulator on the next line."""
 import os
 import signal
+import select
 import sys
-import tempfile
-import time
+
+# The write end of the pipe to the waiting parent, in a detached stand-in until it listens.
+_listening_fd = None
 
 
-def detach(ready_file, timeout=30.0):
-    """Forks. Only the child returns, with the path of the ready file it must write once it listens (`ready_file`,
-    or a temporary one when that is None). The parent exits 0 once the file is there, with the child's status
-    when the child ends first, and with 3 (after stopping the child) when neither happens within `timeout`."""
-    own = ready_file is None
-    if own:
-        ready_file = os.path.join(tempfile.gettempdir(), f"standin_ready_{os.getpid()}_{time.monotonic_ns()}")
+def detach(timeout=30.0):
+    """Forks; only the child returns, and calls listening() once it listens. The parent exits 0 then, with the
+    child's status when the child ends first, and with 3 (after stopping the child) when neither happens within
+    `timeout`."""
+    global _listening_fd
     sys.stdout.flush()
     sys.stderr.flush()
+    read_end, write_end = os.pipe()
     child = os.fork()
     if child == 0:
-        return ready_file
-    # The child writes the file with a rename, so that it is complete once it exists; the child's exit is no
-    # event a plain wait would give together with the file's appearance, hence the short polls.
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(ready_file):
-            if own:
-                os.unlink(ready_file)
+        os.close(read_end)
+        _listening_fd = write_end
+        return
+    os.close(write_end)
+    # One byte: the child listens; end of file: the child has ended (its exit closes the pipe).
+    if select.select([read_end], [], [], timeout)[0]:
+        if os.read(read_end, 1):
             os._exit(0)
-        pid, status = os.waitpid(child, os.WNOHANG)
-        if pid == child:
-            os._exit(os.waitstatus_to_exitcode(status))
-        time.sleep(0.02)
+        _, status = os.waitpid(child, 0)
+        os._exit(os.waitstatus_to_exitcode(status))
     os.kill(child, signal.SIGTERM)
     print(f"{os.path.basename(sys.argv[0])}: not listening after {timeout:g} s", file=sys.stderr)
     os._exit(3)
+
+
+def listening():
+    """Lets the command of a detached stand-in return; nothing otherwise."""
+    global _listening_fd
+    if _listening_fd is not None:
+        os.write(_listening_fd, b"L")
+        os.close(_listening_fd)
+        _listening_fd = None

@@ -302,7 +302,7 @@ def main(argv):
     args = parse_arguments(argv)
     images, short = load_images(args)
     if args.detach:
-        args.ready_file = detach.detach(args.ready_file)
+        detach.detach()
 
     report = {
         "images": {"connected": False, "images_sent": 0, "bytes_sent": 0, "short_image_bytes": 0, "error": None},
@@ -328,6 +328,7 @@ def main(argv):
     if args.ready_file:
         write_json(args.ready_file, ports)
     print(f"image client ready: image port {ports['image_port']}, results port {ports['results_port']}", flush=True)
+    detach.listening()
 
     workers = []
     progress = Progress()

@@ -398,7 +398,7 @@ def write_json(path, value):
 def main(argv):
     args = parse_args(argv)
     if args.detach:
-        args.ready_file = detach.detach(args.ready_file)
+        detach.detach()
     log_stream = sys.stderr if args.log == "-" else open(args.log, "w", encoding="utf-8") if args.log else None
     peer = Peer(wire.FastCodec(), JsonLog(log_stream))
     software = Software(peer, args.frames, args.quantum_ns, args.task_cost_ns, args.poll_quanta,
@@ -419,6 +419,7 @@ def main(argv):
             if args.ready_file:
                 write_json(args.ready_file, {"port": port})
             print(f"pipeline software listening on {args.listen[0]}:{port}", flush=True)
+            detach.listening()
             peer.accept(timeout=args.accept_timeout)
             software.run()
             peer.wait_closed()
