@@ -42,7 +42,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-import detach  # noqa: E402
+import standin  # noqa: E402
 
 RECORD_SIZE = 16
 
@@ -290,19 +290,11 @@ def read_results(listener, args, report, progress):
         progress.end()
 
 
-def write_json(path, value):
-    temporary = path + ".tmp"
-    with open(temporary, "w") as f:
-        json.dump(value, f, indent=1)
-        f.write("\n")
-    os.replace(temporary, path)
-
-
 def main(argv):
     args = parse_arguments(argv)
     images, short = load_images(args)
     if args.detach:
-        detach.detach()
+        standin.detach()
 
     report = {
         "images": {"connected": False, "images_sent": 0, "bytes_sent": 0, "short_image_bytes": 0, "error": None},
@@ -326,9 +318,9 @@ def main(argv):
         "results_port": results_listener.getsockname()[1] if results_listener else None,
     }
     if args.ready_file:
-        write_json(args.ready_file, ports)
+        standin.write_json(args.ready_file, ports)
     print(f"image client ready: image port {ports['image_port']}, results port {ports['results_port']}", flush=True)
-    detach.listening()
+    standin.listening()
 
     workers = []
     progress = Progress()
@@ -347,7 +339,7 @@ def main(argv):
             report["timed_out"] = True
             break
     # The workers may still be changing the report when the time ran out.
-    write_json(args.report, json.loads(json.dumps(report)))
+    standin.write_json(args.report, json.loads(json.dumps(report)))
     if args.sent_images:
         with open(args.sent_images, "wb") as f:
             f.write(b"".join(images[:report["images"]["images_sent"]]))

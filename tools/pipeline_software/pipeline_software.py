@@ -32,7 +32,6 @@ on; 3 when --timeout ran out.
 """
 
 import argparse
-import json
 import os
 import struct
 import sys
@@ -44,7 +43,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processor_peer"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-import detach  # noqa: E402
+import standin  # noqa: E402
 
 from parvex_peer import wire  # noqa: E402
 from parvex_peer.peer import JsonLog, LinkClosed, Peer, RequestTimeout, host_port  # noqa: E402
@@ -387,18 +386,10 @@ def parse_args(argv):
     return args
 
 
-def write_json(path, value):
-    temporary = path + ".tmp"
-    with open(temporary, "w", encoding="utf-8") as f:
-        json.dump(value, f, indent=1)
-        f.write("\n")
-    os.replace(temporary, path)
-
-
 def main(argv):
     args = parse_args(argv)
     if args.detach:
-        detach.detach()
+        standin.detach()
     log_stream = sys.stderr if args.log == "-" else open(args.log, "w", encoding="utf-8") if args.log else None
     peer = Peer(wire.FastCodec(), JsonLog(log_stream))
     software = Software(peer, args.frames, args.quantum_ns, args.task_cost_ns, args.poll_quanta,
@@ -417,9 +408,9 @@ def main(argv):
     def run():
         try:
             if args.ready_file:
-                write_json(args.ready_file, {"port": port})
+                standin.write_json(args.ready_file, {"port": port})
             print(f"pipeline software listening on {args.listen[0]}:{port}", flush=True)
-            detach.listening()
+            standin.listening()
             peer.accept(timeout=args.accept_timeout)
             software.run()
             peer.wait_closed()
@@ -446,7 +437,7 @@ def main(argv):
         with open(args.filtered_images, "wb") as f:
             f.write(b"".join(software.filtered))
     if args.report:
-        write_json(args.report, {
+        standin.write_json(args.report, {
             "status": outcome["status"],
             "error": outcome["error"],
             "frames_shown": software.frames_shown,

@@ -1,8 +1,10 @@
-"""--detach of the stand-ins: the command returns once the stand-in listens, and the stand-in goes on in the
-background, so that a shell can start the simulator on the next line."""
+"""What the stand-ins share: --detach, with which the command returns once the stand-in listens and the
+stand-in goes on in the background (so that a shell can start the simulator on the next line), and their JSON
+files (ready files and reports), written whole."""
+import json
 import os
-import signal
 import select
+import signal
 import sys
 
 # The write end of the pipe to the waiting parent, in a detached stand-in until it listens.
@@ -41,3 +43,12 @@ def listening():
         os.write(_listening_fd, b"L")
         os.close(_listening_fd)
         _listening_fd = None
+
+
+def write_json(path, value):
+    """Through a rename, so that a reader never sees the file incomplete."""
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as f:
+        json.dump(value, f, indent=1)
+        f.write("\n")
+    os.replace(temporary, path)
