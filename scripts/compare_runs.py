@@ -22,24 +22,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+# The shared module leaves no bytecode cache beside it in the sources.
+sys.dont_write_bytecode = True
+import standins  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PYTHON = "/usr/bin/python3"  # Debian's interpreter, which has python3-avro
 TIMEOUT = 300
 WALL_CLOCK = re.compile(rb"Simulation wall clock time: \d+ seconds\.")
 # The plug-in logs the address of each record it is handed, which differs from run to run.
 RECORD_ADDRESS = re.compile(rb"rec=0x[0-9a-fA-F]+")
-
-
-def wait_ready(path, process, what):
-    deadline = time.monotonic() + 30
-    while not os.path.exists(path):
-        if process.poll() is not None:
-            raise RuntimeError(f"{what} ended before it listened (exit status {process.returncode})")
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"{what} did not listen within 30 s")
-        time.sleep(0.05)
 
 
 def run(simulator, work, frames, seed, plugin):
@@ -54,26 +46,14 @@ def run(simulator, work, frames, seed, plugin):
         monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
         with open(path, "w") as file:
             json.dump(monitoring, file)
-    software = subprocess.Popen(
-        [PYTHON, os.path.join(ROOT, "tools/pipeline_software/pipeline_software.py"), "--frames", str(frames),
-         "--ready-file", "software.ready", "--report", "software.json", "--timeout", str(TIMEOUT)],
-        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    client = subprocess.Popen(
-        [PYTHON, os.path.join(ROOT, "tools/image_client/image_client.py"), "--images", str(frames), "--seed",
-         str(seed), "--ready-file", "client.ready", "--report", "client.json", "--timeout", str(TIMEOUT)],
-        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    software, client = standins.start(ROOT, work, frames, TIMEOUT, client_options=("--seed", str(seed)))
     try:
-        wait_ready(os.path.join(work, "software.ready"), software, "the software stand-in")
-        wait_ready(os.path.join(work, "client.ready"), client, "the image client stand-in")
         sim = subprocess.run([simulator], cwd=config, capture_output=True, timeout=TIMEOUT,
                              env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
         software.wait(60)
         client.wait(60)
     finally:
-        for process in (software, client):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+        standins.stop((software, client))
 
     def read(path):
         try:

@@ -25,7 +25,12 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PYTHON = "/usr/bin/python3"  # Debian's interpreter, with python3-avro
+# The shared module leaves no bytecode cache beside it in the sources.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+
+import standins  # noqa: E402
+
 TIMEOUT = 120  # seconds, for each process of a run
 
 
@@ -45,33 +50,14 @@ def wait_with_usage(process, timeout):
     return process.returncode, usage.ru_utime + usage.ru_stime
 
 
-def wait_ready(path, process, what):
-    deadline = time.monotonic() + 30
-    while not os.path.exists(path):
-        if process.poll() is not None:
-            raise RunFailed(f"{what} ended before it listened (exit status {process.returncode})")
-        if time.monotonic() > deadline:
-            raise RunFailed(f"{what} did not listen within 30 s")
-        time.sleep(0.01)
-
-
 def readme_run(args, work):
     """One run in `work`; returns its figures."""
     config = os.path.join(work, "config")
     shutil.copytree(os.path.join(args.root, "config"), config,
                     ignore=shutil.ignore_patterns("log.txt", "end_of_simulation", "sc_stop"))
     quantum = ["--quantum-ns", str(args.quantum_ns)] if args.quantum_ns else []
-    software = subprocess.Popen(
-        [PYTHON, os.path.join(args.root, "tools/pipeline_software/pipeline_software.py"), "--frames",
-         str(args.frames), *quantum, "--ready-file", "software.ready", "--report", "software.json", "--timeout",
-         str(TIMEOUT)], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    client = subprocess.Popen(
-        [PYTHON, os.path.join(args.root, "tools/image_client/image_client.py"), "--images", str(args.frames),
-         "--ready-file", "client.ready", "--report", "client.json", "--timeout", str(TIMEOUT)],
-        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    software, client = standins.start(args.root, work, args.frames, TIMEOUT, software_options=quantum)
     try:
-        wait_ready(os.path.join(work, "software.ready"), software, "the software stand-in")
-        wait_ready(os.path.join(work, "client.ready"), client, "the image client stand-in")
         start = time.monotonic()
         simulator = subprocess.Popen([args.simulator], cwd=config, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL,
@@ -81,10 +67,7 @@ def readme_run(args, work):
         software_status, software_cpu = wait_with_usage(software, 60)
         client_status, client_cpu = wait_with_usage(client, 60)
     finally:
-        for process in (software, client):
-            if process.returncode is None and process.poll() is None:
-                process.kill()
-                process.wait()
+        standins.stop((software, client))
     if (simulator_status, software_status, client_status) != (0, 0, 0):
         raise RunFailed(f"exit status: simulator {simulator_status}, software stand-in {software_status}, "
                         f"image client {client_status}")
@@ -145,7 +128,7 @@ def main(argv):
         try:
             run = readme_run(args, work)
             mean, median = raw_rtt(args, run["request_bytes"], run["response_bytes"])
-        except (RunFailed, OSError, subprocess.TimeoutExpired) as error:
+        except (RunFailed, standins.StandinFailed, OSError, subprocess.TimeoutExpired) as error:
             print(f"run_bench: {error}", file=sys.stderr)
             return 1
         finally:
