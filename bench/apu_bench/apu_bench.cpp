@@ -32,7 +32,6 @@ FILE* log_file = nullptr;
 namespace {
 
 using bench_support::accept_one;
-using bench_support::connect_loopback;
 using bench_support::listen_loopback;
 using bench_support::pin_this_thread;
 using bench_support::recv_all;
@@ -70,40 +69,29 @@ long context_switches() {
 // The raw baseline: an echo server that answers each request of the benchmark's shapes with its answer.
 class raw_session {
 public:
-    explicit raw_session(int server_cpu) {
-        uint16_t port = 0;
-        listener_ = listen_loopback(port);
-        server_ = std::thread([this, server_cpu] {
-            pin_this_thread(server_cpu);
-            const int fd = accept_one(listener_);
-            std::vector<unsigned char> request(kSync.size());
-            for (;;) {
-                unsigned char head[2];
-                if (!recv_all(fd, head, 2)) break;
-                // The command byte tells nothing; the shapes differ in length: peek at the data length.
-                const bool sync = request_is_sync(fd);
-                const std::vector<unsigned char>& shape = sync ? kSync : kRead;
-                if (!recv_all(fd, request.data(), shape.size() - 2)) break;
-                const std::vector<unsigned char>& answer = sync ? kSyncAnswer : kReadAnswer;
-                if (!send_all(fd, answer.data(), answer.size())) break;
-            }
-            ::close(fd);
-        });
-        fd_ = connect_loopback(port);
-    }
-    ~raw_session() {
-        ::shutdown(fd_, SHUT_RDWR);
-        server_.join();
-        ::close(fd_);
-        ::close(listener_);
-    }
+    explicit raw_session(int server_cpu) : link_(server_cpu, answer_shapes) {}
     bool exchange(bool sync) {
         const std::vector<unsigned char>& request = sync ? kSync : kRead;
         std::vector<unsigned char>& answer = sync ? sync_answer_ : read_answer_;
-        return send_all(fd_, request.data(), request.size()) && recv_all(fd_, answer.data(), answer.size());
+        return send_all(link_.fd(), request.data(), request.size()) &&
+               recv_all(link_.fd(), answer.data(), answer.size());
     }
 
 private:
+    static void answer_shapes(int fd) {
+        std::vector<unsigned char> request(kSync.size());
+        for (;;) {
+            unsigned char head[2];
+            if (!recv_all(fd, head, 2)) break;
+            // The command byte tells nothing; the shapes differ in length: peek at the data length.
+            const bool sync = request_is_sync(fd);
+            const std::vector<unsigned char>& shape = sync ? kSync : kRead;
+            if (!recv_all(fd, request.data(), shape.size() - 2)) break;
+            const std::vector<unsigned char>& answer = sync ? kSyncAnswer : kReadAnswer;
+            if (!send_all(fd, answer.data(), answer.size())) break;
+        }
+    }
+
     // Byte 11 is the data length: 0x10 for the sync, 0x08 for the read.
     static bool request_is_sync(int fd) {
         unsigned char peek[10];
@@ -111,9 +99,7 @@ private:
         return n == static_cast<ssize_t>(sizeof peek) && peek[9] == 0x10;
     }
 
-    int listener_ = -1;
-    int fd_ = -1;
-    std::thread server_;
+    bench_support::server_link link_;
     std::vector<unsigned char> sync_answer_ = std::vector<unsigned char>(kSyncAnswer.size());
     std::vector<unsigned char> read_answer_ = std::vector<unsigned char>(kReadAnswer.size());
 };

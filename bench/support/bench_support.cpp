@@ -143,4 +143,23 @@ bool recv_all(int fd, unsigned char* p, size_t n) {
     return true;
 }
 
+server_link::server_link(int server_cpu, std::function<void(int fd)> serve) {
+    uint16_t port = 0;
+    listener_ = listen_loopback(port);
+    server_ = std::thread([this, server_cpu, serve = std::move(serve)] {
+        pin_this_thread(server_cpu);
+        const int fd = accept_one(listener_);
+        serve(fd);
+        ::close(fd);
+    });
+    fd_ = connect_loopback(port);
+}
+
+server_link::~server_link() {
+    ::shutdown(fd_, SHUT_RDWR);
+    server_.join();
+    ::close(fd_);
+    ::close(listener_);
+}
+
 }  // namespace bench_support

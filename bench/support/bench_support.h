@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 // What the benchmarks share: their counts on the command line, and for the link benchmarks their whole
 // command line and the loopback sockets of their peers and raw baselines.
@@ -33,5 +35,21 @@ int connect_loopback(uint16_t port);
 
 bool send_all(int fd, const unsigned char* p, std::size_t n);
 bool recv_all(int fd, unsigned char* p, std::size_t n);
+
+// A raw baseline's connection: `serve` runs on the server's end in a thread of its own (on processor
+// `server_cpu`, -1: anywhere) until the connection closes, which the destructor does.
+class server_link {
+public:
+    server_link(int server_cpu, std::function<void(int fd)> serve);
+    ~server_link();
+    server_link(const server_link&) = delete;
+    server_link& operator=(const server_link&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int listener_ = -1;
+    int fd_ = -1;
+    std::thread server_;
+};
 
 }  // namespace bench_support

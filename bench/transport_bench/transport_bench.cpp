@@ -24,7 +24,6 @@
 namespace {
 
 using bench_support::accept_one;
-using bench_support::connect_loopback;
 using bench_support::listen_loopback;
 using bench_support::pin_this_thread;
 using bench_support::recv_all;
@@ -72,32 +71,14 @@ void echo_peer(int fd) {
 // The three ways of doing one exchange, each over its own connection, kept open for the whole run.
 class raw_session {
 public:
-    explicit raw_session(int server_cpu) {
-        uint16_t port = 0;
-        listener_ = listen_loopback(port);
-        server_ = std::thread([this, server_cpu] {
-            pin_this_thread(server_cpu);
-            const int fd = accept_one(listener_);
-            echo_peer(fd);
-            ::close(fd);
-        });
-        fd_ = connect_loopback(port);
-    }
-    ~raw_session() {
-        ::shutdown(fd_, SHUT_RDWR);
-        server_.join();
-        ::close(fd_);
-        ::close(listener_);
-    }
+    explicit raw_session(int server_cpu) : link_(server_cpu, echo_peer) {}
     bool exchange() {
         unsigned char answer[sizeof kAnswer];
-        return send_all(fd_, kRequest, sizeof kRequest) && recv_all(fd_, answer, sizeof answer);
+        return send_all(link_.fd(), kRequest, sizeof kRequest) && recv_all(link_.fd(), answer, sizeof answer);
     }
 
 private:
-    int listener_ = -1;
-    int fd_ = -1;
-    std::thread server_;
+    bench_support::server_link link_;
 };
 
 // The benchmark plays the peer: its request goes through the reader, the response thread's callback and the
