@@ -36,7 +36,6 @@ import os
 import struct
 import sys
 import threading
-import time
 
 # The stand-ins' own modules leave no bytecode caches beside them, in the sources or an installed tree.
 sys.dont_write_bytecode = True
