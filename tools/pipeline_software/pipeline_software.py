@@ -420,7 +420,8 @@ def main(argv):
             outcome["status"] = 1
             # A run that ends early answers the open request ERROR and then sends the end of the simulation:
             # the report counts it once the simulator has closed the link (bounded, the simulator may be gone).
-            if peer.wait_closed(LINGER):
+            # Without a link (the simulator never came) there is nothing to wait for.
+            if peer.sock is not None and peer.wait_closed(LINGER):
                 peer.join_reader(LINGER)
         finally:
             finished.set()
