@@ -22,9 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "avro/exception.h"
 #include "bench/support/bench_support.h"
 #include "cpp/memory_map_if.h"
 #include "cpp/zynq_ultrascale_apu.h"
+#include "include/parvex/int_bytes.h"
+#include "include/parvex/wire_codec.h"
 
 // The application owns the print hook's log; the benchmark keeps none.
 FILE* log_file = nullptr;
@@ -114,80 +117,51 @@ public:
         const std::vector<unsigned char>& request = sync ? kSync : kRead;
         if (!send_all(fd_, request.data(), request.size())) return false;
         for (;;) {
-            uint8_t kind = 0;
-            uint32_t tag = 0;
-            if (!read_message(kind, tag)) return false;
-            if (kind == 1) return tag == (sync ? 2u : 0u);
-            if (!answer(tag)) return false;
+            if (!read_message()) return false;
+            if (decoder_.message_kind() == parvex::wire_decoder::kind::response) {
+                const uint32_t tag = parvex::bytes_to_int<uint32_t>(decoder_.response().tag);
+                decoder_.next();
+                return tag == (sync ? 2u : 0u);
+            }
+            if (!answer()) return false;
         }
     }
 
 private:
-    bool byte(uint8_t& b) {
-        if (at_ == end_) {
-            const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
-            if (n <= 0) return false;
-            at_ = 0;
-            end_ = static_cast<size_t>(n);
-        }
-        b = buffer_[at_++];
-        return true;
-    }
-
-    bool varint(uint64_t& value) {
-        value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b = 0;
-            if (!byte(b)) return false;
-            value |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if ((b & 0x80) == 0) {
-                value = (value >> 1) ^ (~(value & 1) + 1);
-                return true;
+    bool read_message() {
+        try {
+            while (!decoder_.complete()) {
+                if (at_ == end_) {
+                    const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+                    if (n <= 0) return false;
+                    at_ = 0;
+                    end_ = static_cast<size_t>(n);
+                }
+                at_ += decoder_.feed(buffer_ + at_, buffer_ + end_);
             }
-        }
-        return false;
-    }
-
-    bool skip(uint64_t n, std::vector<uint8_t>* keep = nullptr) {
-        for (uint64_t i = 0; i < n; ++i) {
-            uint8_t b = 0;
-            if (!byte(b)) return false;
-            if (keep) keep->push_back(b);
+        } catch (const avro::Exception& e) {
+            std::fprintf(stderr, "the simulator's message: %s\n", e.what());
+            return false;
         }
         return true;
     }
 
-    // kind 0: a request of the simulator, its data kept for the echo; 1: an answer.
-    bool read_message(uint8_t& kind, uint32_t& tag) {
-        uint64_t branch = 0, enumeration = 0, length = 0;
-        if (!varint(branch) || !varint(enumeration)) return false;
-        kind = static_cast<uint8_t>(branch);
-        data_.clear();
-        if (kind == 0) {
-            if (!skip(8) || !varint(length) || !skip(length) || !varint(length) || !skip(length, &data_))
-                return false;
-        } else {
-            if (!varint(length) || !skip(length)) return false;
-        }
-        std::vector<uint8_t> tail;
-        if (!skip(12, &tail)) return false;
-        tag = static_cast<uint32_t>(tail[8]) | static_cast<uint32_t>(tail[9]) << 8 |
-              static_cast<uint32_t>(tail[10]) << 16 | static_cast<uint32_t>(tail[11]) << 24;
-        return true;
-    }
-
-    bool answer(uint32_t tag) {
-        std::vector<unsigned char> out = {0x02, 0x00, static_cast<unsigned char>(2 * data_.size())};
-        out.insert(out.end(), data_.begin(), data_.end());
-        out.insert(out.end(), 8, 0);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag >> (8 * i)));
-        return send_all(fd_, out.data(), out.size());
+    bool answer() {
+        answer_.status = parvex::TLM_STATUS::OK;
+        answer_.data.swap(decoder_.request().data);
+        answer_.tag = decoder_.request().tag;
+        decoder_.next();
+        out_.clear();
+        parvex::encode_message(answer_, out_);
+        return send_all(fd_, out_.data(), out_.size());
     }
 
     int fd_;
     unsigned char buffer_[4096];
     size_t at_ = 0, end_ = 0;
-    std::vector<uint8_t> data_;
+    parvex::wire_decoder decoder_;
+    parvex::tlm_response answer_;
+    std::vector<uint8_t> out_;
 };
 
 struct stats {
