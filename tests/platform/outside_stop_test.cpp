@@ -36,11 +36,9 @@ size_t count_of(const std::string& text, const std::string& part) {
 void write_configuration(const TempDir& dir) {
     dir.write("reset_manager0.json",
               R"({"reset_cycles": 1, "running_period": {"value": 1.0, "unit": "MS"}})");
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(dir.file("plugin.log")) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
+    dir.write("monitoring.json",
+              test_support::monitoring_record(
+                  OMBRIX_RECORDING_PLUGIN, test_support::recording_plugin_argument(dir.file("plugin.log"))));
     test_support::ConfigIndex()
         .add("reset_managers", "reset_manager0", dir.file("reset_manager0.json"),
              test_support::schema_path("ResetManagerInfo.avsc"))
