@@ -15,9 +15,11 @@
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
 
+using test_support::count_of;
 using test_support::TempDir;
 
 constexpr int kEndRequestTag = 5;
@@ -26,12 +28,6 @@ constexpr int kStopFile = 0;
 
 const char* const kEndReportText = "\nSimulation has ended @1e-07 s\nSimulation wall clock time: ";
 const char* const kStopMessage = ": the simulation stops; a second signal ends the process at once\n";
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 void write_configuration(const TempDir& dir) {
     dir.write("reset_manager0.json",
