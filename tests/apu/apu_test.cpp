@@ -111,11 +111,9 @@ std::vector<uint64_t> timestamps_between_steps(const std::vector<json>& log, int
 // Monitoring on, with the recording plug-in writing to `plugin_log`.
 void add_recording_monitoring(const TempDir& dir, test_support::ConfigIndex& index,
                               const std::string& plugin_log) {
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(plugin_log) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
+    dir.write("monitoring.json",
+              test_support::monitoring_record(OMBRIX_RECORDING_PLUGIN,
+                                              test_support::recording_plugin_argument(plugin_log)));
     index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
               test_support::schema_path("MonitoringEngineInfo.avsc"));
 }

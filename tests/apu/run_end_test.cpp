@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,7 +14,8 @@
 
 #include "include/parvex/stream_handler.h"
 #include "tests/apu/apu_peer.h"
-#include "tests/support/empty_index.h"
+#include "tests/support/config_index.h"
+#include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transport/transport_test_util.h"
@@ -110,37 +110,29 @@ const run_end_case kCases[] = {
 
 class RunEnd : public testing::TestWithParam<run_end_case> {};
 
-// An index entry of `map`'s text: `key` read from `file` in the working directory with a shipped schema.
-std::string entry(const std::string& key, const std::string& file, const std::string& schema) {
-    return "\"" + key + "\": {\"file\": \"" + file + "\", \"schema\": \"" CONFIG_DIR "/schemas/" + schema +
-           "\"}";
-}
-
 void write_index(const test_support::TempDir& dir, const run_end_case& c) {
-    std::map<std::string, std::string> maps;
-    dir.write("simulation_helper0_range.json", R"({"base_address": 2751471616, "high_address": 2751475711})");
-    maps["address_ranges"] =
-        entry("simulation_helper0_range", "simulation_helper0_range.json", "AddressRangeInfo.avsc");
+    test_support::ConfigIndex index;
+    index.add_address_range(dir, "simulation_helper0_range", 0xA4002000, 0xA4002FFF);
     if (c.reset_manager_entry) {
         dir.write("reset_manager0.json",
                   R"({"reset_cycles": 2, "running_period": {"value": 1.0, "unit": "MS"}})");
-        maps["reset_managers"] = entry("reset_manager0", "reset_manager0.json", "ResetManagerInfo.avsc");
+        index.add("reset_managers", "reset_manager0", dir.file("reset_manager0.json"),
+                  test_support::schema_path("ResetManagerInfo.avsc"));
     }
     if (c.module_entry) {
         dir.write("reception0.json",
                   R"({"module_read_routes": [], "module_write_routes": [], "register_write_routes": [],)"
                   R"( "register_read_routes": [], "device_routes": []})");
-        maps["modules"] = entry("reception0", "reception0.json", "ModuleRoutingInfo.avsc");
+        index.add("modules", "reception0", dir.file("reception0.json"),
+                  test_support::schema_path("ModuleRoutingInfo.avsc"));
     }
     if (c.plugin) {
         dir.write("monitoring.json",
-                  std::string(R"({"enabled": true, "plugin_path": ")") + OMBRIX_RECORDING_PLUGIN +
-                      R"(", "plugin_argument": "log=plugin.log", "extra_text": "",)"
-                      R"( "component_names": [], "memory_sizes": [], "fifo_connectivities": []})");
-        maps["monitoring_engines"] =
-            entry("MonitoringEngine", "monitoring.json", "MonitoringEngineInfo.avsc");
+                  test_support::monitoring_record(OMBRIX_RECORDING_PLUGIN, "log=plugin.log"));
+        index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
+                  test_support::schema_path("MonitoringEngineInfo.avsc"));
     }
-    test_support::write_index_files(dir.path(), test_support::index_json_with(maps));
+    index.write(dir.path());
 }
 
 // The peer-log time of the first entry that `match` selects; negative when there is none.

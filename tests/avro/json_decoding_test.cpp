@@ -14,8 +14,10 @@
 #include "avro/valid_schema.h"
 #include "tests/avro/avro_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 using avro_test::error_of;
+using test_support::repeat;
 using test_support::TempDir;
 
 namespace test_records {
@@ -187,12 +189,6 @@ std::string replace(std::string text, const std::string& from, const std::string
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-std::string repeat(const std::string& text, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += text;
-    return out;
 }
 
 // A union of `count` records, each but the first with one field of the record before: a chain as long as

@@ -57,10 +57,8 @@ const connection lone_rows[] = {{0, {40, 0x0u, 0xFFFFu}, nullptr}};
 const ombrixlib_global::bus_container lone_map = {1, lone_rows};
 
 std::string monitoring_record(const std::string& log) {
-    return std::string("{\"enabled\": true, \"plugin_path\": \"") + OMBRIX_RECORDING_PLUGIN +
-           "\", \"plugin_argument\": \"" + test_support::recording_plugin_argument(log) +
-           "\", \"extra_text\": \"\", \"component_names\": [], \"memory_sizes\": [], "
-           "\"fifo_connectivities\": []}";
+    return test_support::monitoring_record(OMBRIX_RECORDING_PLUGIN,
+                                           test_support::recording_plugin_argument(log));
 }
 
 // Installs the monitoring records of the interconnects (no processor FIFO adapter behind any) and, when

@@ -34,11 +34,8 @@ MonitoredRun::MonitoredRun() {
     if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("getcwd failed");
     m_previous_dir = cwd;
     if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
-    const std::string record = std::string("{\"enabled\": true, \"plugin_path\": \"") +
-                               OMBRIX_RECORDING_PLUGIN + "\", \"plugin_argument\": \"" +
-                               test_support::recording_plugin_argument(dir.file("plugin.log")) +
-                               "\", \"extra_text\": \"\", \"component_names\": [], \"memory_sizes\": [], "
-                               "\"fifo_connectivities\": []}";
+    const std::string record = test_support::monitoring_record(
+        OMBRIX_RECORDING_PLUGIN, test_support::recording_plugin_argument(dir.file("plugin.log")));
     add_record("monitoring_engines", "MonitoringEngine", "monitoring.json", record,
                "MonitoringEngineInfo.avsc");
 }

@@ -8,8 +8,11 @@
 #include "tests/support/empty_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
+using test_support::count_of;
 using test_support::ProcessResult;
+using test_support::repeat;
 using test_support::run_in;
 using test_support::TempDir;
 
@@ -28,12 +31,6 @@ void copy_shipped_index(const TempDir& dir) {
     dir.write("configfiles.avsc", test_support::read_file(std::string(CONFIG_DIR) + "/configfiles.avsc"));
 }
 
-std::string repeat(const std::string& text, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += text;
-    return out;
-}
-
 // The report of the index loader for `error`.
 std::string index_report(const std::string& error) {
     return std::string(kIndexHeader) +
@@ -41,12 +38,6 @@ std::string index_report(const std::string& error) {
            "operation "
            "failed with error: " +
            error + "\n\n";
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 }  // namespace
@@ -278,8 +269,8 @@ TEST(ExitHandler, Scenarios) {
     struct Case {
         const char* name;
         int status;
-        int handler_lines;
-        int end_callbacks;
+        unsigned handler_lines;
+        unsigned end_callbacks;
     };
     const Case cases[] = {
         {"exit_elaboration", 3, 0, 0},  // not ready to simulate: silent

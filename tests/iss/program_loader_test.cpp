@@ -15,9 +15,11 @@
 #include "tests/iss/test_memory.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 using iss_test::ElfClass;
 using iss_test::TestMemory;
+using test_support::count_of;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -46,12 +48,6 @@ Load flash(const std::string& path, TestMemory& memory, bool swap = false, bool 
 
 std::string error_header(int line) {
     return "\nOmbrixLib Error  : [cpu0](cpp/OmbrixISSUtility:" + std::to_string(line) + ")\n";
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 // Open file descriptors of this process: a load must close its file on every way out.

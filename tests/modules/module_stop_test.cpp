@@ -66,11 +66,8 @@ TEST(ModuleMonitoring, AttachedModuleReportsItsCalls) {
               "\"register_read_routes\": [{\"destination_id\": 3, \"port_index\": 0, \"data_width\": 4, "
               "\"is_sw\": false}], \"device_routes\": []}");
     dir.write("monitoring.json",
-              std::string("{\"enabled\": true, \"plugin_path\": \"") + OMBRIX_RECORDING_PLUGIN +
-                  "\", \"plugin_argument\": \"" +
-                  test_support::recording_plugin_argument(dir.file("plugin.log")) +
-                  "\", \"extra_text\": \"\", \"component_names\": [], \"memory_sizes\": [], "
-                  "\"fifo_connectivities\": []}");
+              test_support::monitoring_record(
+                  OMBRIX_RECORDING_PLUGIN, test_support::recording_plugin_argument(dir.file("plugin.log"))));
     write_index(dir,
                 "\"reception0\": {\"file\": \"routing.json\", \"schema\": \"" CONFIG_DIR
                 "/schemas/ModuleRoutingInfo.avsc\"}",

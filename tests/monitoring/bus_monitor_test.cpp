@@ -217,11 +217,8 @@ TEST(AbstractBusMonitorable, LoadsAdaptersAndAttaches) {
     TempDir dir;
     ConfigIndex index = interconnect_index(dir);
     const std::string log = dir.file("plugin.log");
-    dir.write("monitoring.json",
-              std::string("{\"enabled\": true, \"plugin_path\": \"") + OMBRIX_RECORDING_PLUGIN +
-                  "\", \"plugin_argument\": \"" + test_support::recording_plugin_argument(log) +
-                  "\", \"extra_text\": \"\", \"component_names\": [], \"memory_sizes\": [], "
-                  "\"fifo_connectivities\": []}");
+    dir.write("monitoring.json", test_support::monitoring_record(
+                                     OMBRIX_RECORDING_PLUGIN, test_support::recording_plugin_argument(log)));
     index.add("monitoring_engines", "MonitoringEngine", dir.file("monitoring.json"),
               schema_path("MonitoringEngineInfo.avsc"));
     index.install();

@@ -16,12 +16,14 @@
 #include "tests/platform/image_module_fixture.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/test_bench.h"
+#include "tests/support/text.h"
 
 using namespace image_test;
 using sc_core::SC_MS;
 using sc_core::SC_NS;
 using sc_core::sc_time;
 using sc_core::SC_US;
+using test_support::count_of;
 
 namespace {
 
@@ -247,12 +249,6 @@ TEST(Display, GoesOnWithoutImageClient) {
     bench.run();
 }
 
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
 // Frames of 1 MiB of records each to a client that reads nothing: a few fill the sockets, then one send
 // waits for room and fails. Per frame: what the module printed and how long the frame took in wall-clock
 // time.
@@ -328,11 +324,11 @@ TEST(Display, GoesOnWhenTheClientStopsReading) {
         }
     }
     // The link's own messages: one per failed line block (whichever of its fields failed) and per duration.
-    EXPECT_EQ(occurrences(out, "Error while sending number of lines\n") +
-                  occurrences(out, "Error while sending points\n"),
+    EXPECT_EQ(count_of(out, "Error while sending number of lines\n") +
+                  count_of(out, "Error while sending points\n"),
               frames - stalled)
         << out;
-    EXPECT_EQ(occurrences(out, "Error while sending duration\n"), frames - stalled) << out;
+    EXPECT_EQ(count_of(out, "Error while sending duration\n"), frames - stalled) << out;
 }
 
 }  // namespace

@@ -12,14 +12,9 @@
 #include "tests/support/empty_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 const char* const kEndReport = "\nSimulation has ended @5e-09 s\nSimulation wall clock time: ";
 const char* const kExitHandler = "SystemC: simulation stopped by user.";
@@ -29,7 +24,7 @@ TEST(Driver, WaysARunEnds) {
         const char* name;
         int exit_status;
         const char* report;                // text of the kernel's report; null: none
-        int report_shown;                  // times it is displayed
+        unsigned report_shown;             // times it is displayed
         std::vector<std::string> ordered;  // appear on standard output in this order
         std::vector<std::string> absent;
     };
@@ -79,7 +74,7 @@ TEST(Driver, WaysARunEnds) {
         EXPECT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.exit_status, c.exit_status) << c.name << ":\n" << all;
         if (c.report != nullptr) {
-            EXPECT_EQ(count_of(all, c.report), c.report_shown) << c.name << ":\n" << all;
+            EXPECT_EQ(test_support::count_of(all, c.report), c.report_shown) << c.name << ":\n" << all;
         }
         size_t at = 0;
         for (const std::string& part : c.ordered) {

@@ -24,21 +24,21 @@ namespace {
 std::string peer_port;
 bool hold_end = false;
 
-SC_MODULE(actor){SC_CTOR(actor){SC_THREAD(run);
-}  // namespace
+struct actor : sc_core::sc_module {
+    SC_HAS_PROCESS(actor);
+    explicit actor(const sc_core::sc_module_name& name) : sc_core::sc_module(name) { SC_THREAD(run); }
 
-void run() {
-    wait(100, sc_core::SC_NS);
-    // To standard output and log.txt.
-    OmbrixPrint("running\n");
-}
-void end_of_simulation() override {
-    if (!hold_end) return;
-    printf("ending\n");
-    std::this_thread::sleep_for(std::chrono::seconds(20));
-}
-}
-;
+    void run() {
+        wait(100, sc_core::SC_NS);
+        // To standard output and log.txt.
+        OmbrixPrint("running\n");
+    }
+    void end_of_simulation() override {
+        if (!hold_end) return;
+        printf("ending\n");
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+    }
+};
 
 struct probe_platform {
     monitor_engine engine{"monitor_engine"};

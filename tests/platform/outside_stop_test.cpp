@@ -15,9 +15,11 @@
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
 
+using test_support::count_of;
 using test_support::TempDir;
 
 constexpr int kEndRequestTag = 5;
@@ -27,20 +29,12 @@ constexpr int kStopFile = 0;
 const char* const kEndReportText = "\nSimulation has ended @1e-07 s\nSimulation wall clock time: ";
 const char* const kStopMessage = ": the simulation stops; a second signal ends the process at once\n";
 
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 void write_configuration(const TempDir& dir) {
     dir.write("reset_manager0.json",
               R"({"reset_cycles": 1, "running_period": {"value": 1.0, "unit": "MS"}})");
-    dir.write("monitoring.json", std::string(R"({"enabled": true, "plugin_path": ")") +
-                                     OMBRIX_RECORDING_PLUGIN + R"(", "plugin_argument": ")" +
-                                     test_support::recording_plugin_argument(dir.file("plugin.log")) +
-                                     R"(", "extra_text": "", "component_names": [], "memory_sizes": [],)"
-                                     R"( "fifo_connectivities": []})");
+    dir.write("monitoring.json",
+              test_support::monitoring_record(
+                  OMBRIX_RECORDING_PLUGIN, test_support::recording_plugin_argument(dir.file("plugin.log"))));
     test_support::ConfigIndex()
         .add("reset_managers", "reset_manager0", dir.file("reset_manager0.json"),
              test_support::schema_path("ResetManagerInfo.avsc"))

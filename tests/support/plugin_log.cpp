@@ -77,4 +77,9 @@ std::string recording_plugin_argument(const std::string& log_path, unsigned mask
     return "log=" + log_path + " mask=" + text + " nullctx=" + (null_context ? "1" : "0");
 }
 
+std::string monitoring_record(const std::string& plugin_path, const std::string& argument) {
+    return R"({"enabled": true, "plugin_path": ")" + plugin_path + R"(", "plugin_argument": ")" + argument +
+           R"(", "extra_text": "", "component_names": [], "memory_sizes": [], "fifo_connectivities": []})";
+}
+
 }  // namespace test_support

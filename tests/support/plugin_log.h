@@ -34,4 +34,8 @@ std::vector<PluginCall> calls_of(const std::vector<PluginCall>& calls, const std
 std::string recording_plugin_argument(const std::string& log_path, unsigned mask = 0xFF,
                                       bool null_context = false);
 
+// The text of a MonitoringEngineInfo record that enables monitoring with the plug-in at `plugin_path`
+// (OMBRIX_RECORDING_PLUGIN, say), handed `argument`; no extra text, its lists empty.
+std::string monitoring_record(const std::string& plugin_path, const std::string& argument);
+
 }  // namespace test_support

@@ -12,6 +12,8 @@ import sys
 import avro.io
 import avro.schema
 
+from failures import Failures
+
 APU = "zynq_ultrascale_apu0"
 MSA_FIFOS = ["msa_fifo_read0", "msa_fifo_read1", "msa_fifo_read2", "msa_fifo_read3", "msa_fifo_write0",
              "msa_fifo_write1", "msa_fifo_write2", "msa_fifo_write3", "msa_fifo_write4"]
@@ -54,11 +56,8 @@ def load(directory, path):
 
 
 def main(config):
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
+    failures = Failures()
+    check = failures.check
 
     index_schema = avro.schema.parse(load(config, "configfiles.avsc"))
     index = json.loads(load(config, "configfiles.json"))
@@ -81,7 +80,7 @@ def main(config):
                                                    f"{entry['schema']}")
             records[key] = datum
     if failures:
-        return report(failures)
+        return failures.report()
 
     for key, base in WINDOWS.items():
         check((records[key]["base_address"], records[key]["high_address"]) == (base, base + 0xFFF),
@@ -125,14 +124,7 @@ def main(config):
               f"processor FIFO windows {write_window}/{read_window}: {ends(write_window)}, {ends(read_window)}")
     check(set(windows) == set(WINDOW_OF.values()) | set(PROCESSOR_FIFO_WINDOWS) |
           set(PROCESSOR_FIFO_WINDOWS.values()), f"windows configured: {sorted(windows)}")
-    return report(failures)
-
-
-def report(failures):
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

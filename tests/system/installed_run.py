@@ -16,6 +16,7 @@ import sys
 import tempfile
 
 import pipeline_run
+from failures import Failures
 
 PLUGINS = ["libombrix_recording_plugin.so", "libombrix_recording_plugin_create_only.so",
            "libombrix_recording_plugin_no_fifo_get.so", "libombrix_recording_plugin_empty.so"]
@@ -33,11 +34,8 @@ def shipped_files(config):
 
 def main(cmake, build, config, bin_dir, plugin_dir, data_dir):
     prefix = tempfile.mkdtemp(prefix="installed_run_")
-    failures = []
-
-    def check(ok, what):
-        if not ok:
-            failures.append(what)
+    failures = Failures()
+    check = failures.check
 
     try:
         install = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True,
@@ -81,10 +79,7 @@ def main(cmake, build, config, bin_dir, plugin_dir, data_dir):
             check(status == 0, "the installed simulator's run")
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
-    for what in failures:
-        print("FAIL:", what)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

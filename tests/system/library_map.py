@@ -9,6 +9,8 @@ import os
 import re
 import sys
 
+from failures import Failures
+
 LIBRARY = re.compile(r"add_library\((\w+) (?:STATIC|OBJECT|SHARED)\n(.*?)\)", re.S)
 ROW = re.compile(r"^\| [^|]+ \| `ombrix::(\w+)`[^|]* \| ([^|]+) \|", re.M)
 
@@ -18,7 +20,7 @@ def main(cpp):
         built = {name: body.split() for name, body in LIBRARY.findall(f.read())}
     with open(os.path.join(cpp, "README.md"), encoding="utf-8") as f:
         rows = {"ombrix_" + target: re.findall(r"`([^`]+)`", files) for target, files in ROW.findall(f.read())}
-    failures = []
+    failures = Failures()
     on_disk = {f for f in os.listdir(cpp) if f.endswith((".h", ".cpp"))}
     listed = {f for files in built.values() for f in files}
     for f in sorted(on_disk - listed):
@@ -32,10 +34,7 @@ def main(cpp):
             stem = f.rsplit(".", 1)[0]
             if not any(fnmatch.fnmatchcase(f, p) or fnmatch.fnmatchcase(stem, p) for p in patterns):
                 failures.append(f"{f} ({target}) is not in the map's row of {target}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

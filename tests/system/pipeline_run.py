@@ -34,6 +34,7 @@ import scipy.ndimage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import fixed_ports  # noqa: E402
+from failures import Failures  # noqa: E402
 
 WIDTH, HEIGHT = 320, 240
 LINE_ROWS = range(5, 120, 10)
@@ -56,16 +57,6 @@ def expected(frames):
         blocks.append([records[i:i + 16].hex() for i in range(0, len(records), 16)])
         filtered_images.append(filtered.astype(numpy.uint8).tobytes())
     return blocks, filtered_images
-
-
-class Failures:
-    def __init__(self):
-        self.count = 0
-
-    def check(self, condition, message):
-        if not condition:
-            self.count += 1
-            print(f"FAIL: {message}")
 
 
 def start(command, cwd):
@@ -129,7 +120,7 @@ def main(argv):
     for name in ("simulator", "config", "software", "image_client", "plugin"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
-    f = Failures()
+    f = Failures(at_once=True)
 
     fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="pipeline_run_")
@@ -224,8 +215,7 @@ def main(argv):
             f.check(not os.path.exists(os.path.join(run_dir, "monitoring.log")), "monitoring log written")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("OK" if f.count == 0 else f"{f.count} failure(s)")
-    return 1 if f.count else 0
+    return f.report()
 
 
 if __name__ == "__main__":

@@ -14,12 +14,13 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import fixed_ports  # noqa: E402
+from failures import Failures  # noqa: E402
 
 
 def main(simulator, config):
     fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="platform_alone_")
-    failures = []
+    failures = Failures()
     try:
         run_dir = os.path.join(work, "config")
         shutil.copytree(config, run_dir, ignore=shutil.ignore_patterns("log.txt", "end_of_simulation"))
@@ -40,8 +41,7 @@ def main(simulator, config):
                        r"\d+ seconds\.\n\n", out) is not None, "end report at 0 s"),
         ]
         for ok, what in expectations:
-            if not ok:
-                failures.append(what)
+            failures.check(ok, what)
         end_file = os.path.join(run_dir, "end_of_simulation")
         if not os.path.exists(end_file) or open(end_file).read() != "0":
             failures.append("end_of_simulation")
@@ -50,10 +50,7 @@ def main(simulator, config):
             print(sim.stderr[-2000:])
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import fixed_ports  # noqa: E402
+from failures import Failures  # noqa: E402
 
 TIMEOUT = 60
 PORT = 1026  # the platform always reaches the processor there
@@ -36,11 +37,8 @@ def main(simulator, config, peer, example):
     printed = next(bytes.fromhex(s["data"]).split(b"\0")[0].decode() for s in steps
                    if s["op"] == "write" and int(s["address"], 0) == 0xA4002004)
     synced_ns = sum(s["ns"] for s in steps if s["op"] == "sync")
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
+    failures = Failures()
+    check = failures.check
 
     fixed_ports.require_free()
     work = tempfile.mkdtemp(prefix="processor_peer_example_")
@@ -88,10 +86,7 @@ def main(simulator, config, peer, example):
             print(sim.stderr[-2000:])
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import readme  # noqa: E402
+from failures import Failures  # noqa: E402
 
 # First line of the block -> the test that runs it, or why no test can.
 RUN_BY = {
@@ -34,7 +35,7 @@ RUN_BY = {
 
 
 def main(path):
-    failures = []
+    failures = Failures()
     firsts = [(n, text.split("\n", 1)[0]) for n, text in readme.command_blocks(path)]
     for n, first in firsts:
         if first not in RUN_BY:
@@ -43,10 +44,7 @@ def main(path):
     for first in RUN_BY:
         if first not in seen:
             failures.append(f"no README block starts with {first!r} any more (its test runs nothing)")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

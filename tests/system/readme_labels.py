@@ -7,6 +7,8 @@ import re
 import subprocess
 import sys
 
+from failures import Failures
+
 # The README's paragraph on the labels starts with this sentence and ends at the next blank line.
 START = "The tests carry their area as a CTest label"
 LABEL = re.compile(r"`([a-z]+)`")
@@ -35,7 +37,7 @@ def main(readme, ctest_command, build):
     areas, across = readme_labels(readme)
     out = ctest(ctest_command, build, "--print-labels")
     built = {line.strip() for line in out.split("All Labels:", 1)[-1].splitlines() if line.strip()}
-    failures = []
+    failures = Failures()
     if areas & across:
         failures.append(f"labels both of an area and across the areas: {sorted(areas & across)}")
     if built - areas - across:
@@ -47,10 +49,7 @@ def main(readme, ctest_command, build):
     unlabelled = re.findall(r"Test\s+#\d+: (\S+)", outside)
     if unlabelled:
         failures.append(f"tests without an area label: {unlabelled}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

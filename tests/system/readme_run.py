@@ -37,16 +37,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import fixed_ports  # noqa: E402
 import readme  # noqa: E402
+from failures import Failures  # noqa: E402
 
 TIMEOUT = 240
 WIDTH, HEIGHT = 320, 240
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
+failures = Failures(at_once=True)
+check = failures.check
 
 
 class Copy:
@@ -279,8 +275,7 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="readme_run_") as work:
         copy = Copy(os.path.abspath(args.source), os.path.abspath(args.build), work)
         SCENARIOS[args.scenario](copy)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

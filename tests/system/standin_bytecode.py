@@ -9,12 +9,14 @@ import subprocess
 import sys
 import tempfile
 
+from failures import Failures
+
 TOOLS = ["pipeline_software/pipeline_software.py", "processor_peer/processor_peer.py",
          "image_client/image_client.py"]
 
 
 def main(tools):
-    failures = []
+    failures = Failures()
     env = {k: v for k, v in os.environ.items() if k != "PYTHONDONTWRITEBYTECODE"}
     for tool in TOOLS:
         with tempfile.TemporaryDirectory() as work:
@@ -28,10 +30,7 @@ def main(tools):
                 failures.append(f"{tool} --help: exit status {r.returncode}, {r.stderr!r}")
             if caches:
                 failures.append(f"{tool} left {caches}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@ import os
 import subprocess
 import sys
 
+from failures import Failures
+
 CASES = [
     # (tool, the package its message names)
     ("pipeline_software/pipeline_software.py", "python3-avro"),
@@ -17,7 +19,7 @@ CASES = [
 
 
 def main(tools):
-    failures = []
+    failures = Failures()
     for tool, package in CASES:
         r = subprocess.run(["/usr/bin/python3", "-S", "-B", os.path.join(tools, tool), "--help"],
                            capture_output=True, text=True, timeout=60)
@@ -25,10 +27,7 @@ def main(tools):
         if r.returncode != 2 or len(lines) != 1 or "run it with /usr/bin/python3" not in r.stderr \
                 or package not in r.stderr:
             failures.append(f"{tool}: exit status {r.returncode}, {r.stderr!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

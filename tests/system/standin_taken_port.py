@@ -9,6 +9,8 @@ import socket
 import subprocess
 import sys
 
+from failures import Failures
+
 CASES = [
     # (tool, its arguments to listen on the held port; any other port it opens is a free one)
     ("pipeline_software/pipeline_software.py", lambda port: ["--listen", f"127.0.0.1:{port}"]),
@@ -17,7 +19,7 @@ CASES = [
 
 
 def main(tools):
-    failures = []
+    failures = Failures()
     with socket.create_server(("127.0.0.1", 0)) as held:
         port = held.getsockname()[1]
         for tool, options in CASES:
@@ -32,10 +34,7 @@ def main(tools):
                 lines = r.stderr.splitlines()
                 if r.returncode != 2 or len(lines) != 1 or f"cannot listen on 127.0.0.1:{port}" not in r.stderr:
                     failures.append(f"{tool} {' '.join(detach)}: exit status {r.returncode}, {r.stderr!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+from failures import Failures
+
 NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"\\]*)(?:\\n[^"]*)?", shape = (\w+) \];$')
 EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"')
 
@@ -87,7 +89,7 @@ def reached(links, target):
 
 
 def main(cmake, source, fifo_binary, options):
-    failures = []
+    failures = Failures()
     work = tempfile.mkdtemp(prefix="target_graph_")
     try:
         links, shapes = read_graph(cmake, source, options, work)
@@ -130,10 +132,7 @@ def main(cmake, source, fifo_binary, options):
     elif "libelf" in dynamic.stdout:
         failures.append(f"{fifo_binary} loads libelf")
 
-    for what in failures:
-        print("FAIL:", what)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return failures.report()
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/stream_handler.h"
+#include "tests/support/text.h"
 #include "tests/transport/transport_test_util.h"
 
 using parvex::stream_handler;
@@ -16,6 +17,7 @@ using parvex::tlm_request;
 using parvex::tlm_response;
 using parvex::TLM_STATUS;
 using parvex::tlm_transport;
+using test_support::count_of;
 using transport_test::describe;
 using transport_test::loopback_link;
 using transport_test::make_request;
@@ -163,12 +165,6 @@ TEST(StreamHandler, ResponseThatAnswersNothingStopsTheLink) {
     }
 }
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 const char* const kStillWaiting = "WARNING: QEMU has not answered the request with tag 7 for ";
 const char* const kHowToEnd =
     " s; the simulator waits for the answer as long as the link is open. To end the run, create a file named "
@@ -182,7 +178,7 @@ TEST(StreamHandler, LateAnswerIsWaitedForAndReported) {
         int warning_after_ms, repeat_ms;
         int late_requests;  // each answered after answer_after_ms
         int answer_after_ms;
-        int warnings;
+        unsigned warnings;
     };
     const Case cases[] = {
         {"answered before the first report", 600, 600000, 1, 200, 0},
