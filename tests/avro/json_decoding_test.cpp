@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "avro/decoder.h"
 #include "avro/exception.h"
+#include "avro/json_reader.h"
 #include "avro/schema_node.h"
 #include "avro/specific.h"
 #include "avro/stream.h"
@@ -448,6 +451,67 @@ TEST(JsonDecoder, LongChainOfNamedRecords) {
         avro::DecoderPtr d = avro::jsonDecoder(schema);
         d->init(*in);
         EXPECT_EQ(error_of([&] { d->decodeUnionIndex(); }), c.error) << c.data.substr(0, 40);
+    }
+}
+
+// The reader's syntax errors are those of nlohmann-json's DOM parse of the same text, the text that they
+// quote cut after 64 bytes and followed by "...". What the lexer quotes starts at the last string or number;
+// white space and literals before a bad token are quoted too, control characters as "<U+000A>".
+TEST(JsonReader, SyntaxErrorsAsTheDomParseGivesThem) {
+    const std::string newlines(1000, '\n');
+    const std::vector<std::string> texts = {
+        "[1, x]",
+        "{\"a\" x",
+        "{\"a\": 1 x",
+        "{\"a\": 1,}",
+        "\"abc\" [",
+        "{} x",
+        "tru",
+        "[true, fals]",
+        "-",
+        "[1.]",
+        "[1e999]",
+        "\"a\x01b\"",
+        "\xEF\xBB\xBF  x",
+        "\xEF\xBBx",
+        "[1,2",
+        newlines + "x",
+        std::string(1000, '\t') + "x",
+        "[\"a\"" + newlines + "x",
+        "[12" + newlines + ", x",
+        "[" + repeat("true, ", 200) + "x]",
+        "[" + repeat("null,\n", 200) + "x]",
+        "\"" + std::string(1000, 'y'),
+        "[" + std::string(400, '1') + "]",
+    };
+    // nlohmann-json's text with its quote cut as the reader cuts it (the texts above quote only ASCII).
+    auto cut = [](std::string message) {
+        for (const char* opening : {"last read: '", "parsing '"}) {
+            const size_t from = message.find(opening);
+            if (from == std::string::npos) continue;
+            const size_t start = from + std::strlen(opening);
+            const size_t end = message.find('\'', start);
+            if (end - start > avro::kMaxExcerpt)
+                message.replace(start + avro::kMaxExcerpt, end - start - avro::kMaxExcerpt, "...");
+            break;
+        }
+        return message;
+    };
+    for (const std::string& text : texts) {
+        std::string expected;
+        try {
+            const nlohmann::json parsed = nlohmann::json::parse(text);
+            FAIL() << "a DOM parse accepts " << parsed.dump();
+        } catch (const nlohmann::json::exception& e) {
+            expected = "Invalid JSON data: " + cut(e.what());
+        }
+        const std::string error = error_of([&] {
+            avro::JsonReader reader(text, "Invalid JSON data", "too deep");
+            do reader.take();
+            while (!reader.done());
+            reader.expectEnd();
+        });
+        EXPECT_EQ(error, expected) << text.substr(0, 40);
     }
 }
 
