@@ -67,6 +67,11 @@ public:
             "JSON data nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         peek();  // an empty or malformed text fails here
         stack_.push_back(Frame{Frame::Root, schema_.root().get()});
+        // A root that gives the reader nothing to call is checked whole here: no later call would look at it.
+        if (silent(*schema_.root())) {
+            stack_.back().taken = true;
+            consumeSilent(*schema_.root());
+        }
     }
 
     void decodeNull() override {

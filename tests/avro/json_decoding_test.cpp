@@ -604,6 +604,68 @@ TEST(JsonDecoder, RecordsWithoutFieldsEverywhere) {
     EXPECT_NE(error.find("Incorrect field: Empty has no more fields"), std::string::npos) << error;
 }
 
+// A root record that the reader makes no call for (no fields, or only such records) is still read whole
+// when the decoder starts: anything but its empty objects is refused with the usual texts.
+TEST(JsonDecoder, RootRecordWithNothingToRead) {
+    const char* const empty = R"({"type": "record", "name": "Empty", "fields": []})";
+    const char* const hollow = R"({"type": "record", "name": "Hollow", "fields": [
+        {"name": "inner", "type": {"type": "record", "name": "Empty", "fields": []}}]})";
+    using test_records::Empty;
+    using test_records::Hollow;
+    struct Case {
+        const char* data;
+        std::string error;
+    };
+    // The syntax errors are those of a DOM parse of the same text by nlohmann-json.
+    const Case empty_cases[] = {
+        {"{}", ""},
+        {" {} trailing, not JSON", ""},  // what follows the value is not looked at, as for any record
+        {"42", "Expected JSON object for a record, found 42"},
+        {"null", "Expected JSON object for a record, found null"},
+        {R"({"x": 1})", "Incorrect field: Empty has no more fields, found field \"x\""},
+        {"{/* c */}",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "while parsing object key - invalid literal; last read: '{/'; expected string literal"},
+        {"[1,2", "Expected JSON object for a record, found '['"},
+        {R"({"\u0048)",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 9: syntax error "
+         "while parsing object key - invalid string: missing closing quote; last read: '\"\\u0048'; expected "
+         "string literal"},
+        {"{",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error while parsing object key - unexpected end of input; expected string literal"},
+        {"",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 1: syntax "
+         "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    };
+    const Case hollow_cases[] = {
+        {R"({"inner": {}})", ""},
+        {R"({"inner": {}, "inner": {}})",
+         "Incorrect field: Hollow has no more fields, found field \"inner\""},
+        {R"({"inner": 42})", "Expected JSON object for a record, found 42"},
+        {R"({"inner": {"x": 1}})", "Incorrect field: Empty has no more fields, found field \"x\""},
+        {R"({"other": {}})", "Incorrect field: expected \"inner\" of Hollow, found field \"other\""},
+        {"{}", "Incorrect field: expected \"inner\" of Hollow, found '}'"},
+        {R"({"inner": {})",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, "
+         "column 13: syntax error while parsing object - unexpected end of input; "
+         "expected '}'"},
+    };
+    for (const Case& c : empty_cases) {
+        EXPECT_EQ(error_of([&] { decode_text<Empty>(c.data, empty); }), c.error) << "Empty: " << c.data;
+    }
+    for (const Case& c : hollow_cases) {
+        EXPECT_EQ(error_of([&] { decode_text<Hollow>(c.data, hollow); }), c.error) << "Hollow: " << c.data;
+    }
+    // The root was read at the start: a call for more finds nothing left.
+    const std::string data = "{}";
+    avro::InputStreamPtr in =
+        avro::memoryInputStream(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    avro::DecoderPtr d = avro::jsonDecoder(avro::compileJsonSchemaFromString(empty));
+    d->init(*in);
+    EXPECT_EQ(error_of([&] { d->decodeNull(); }), "Read past the end of the value");
+}
+
 // Calls the schema does not expect at that point fail instead of misreading the data.
 TEST(JsonDecoder, CallsOutOfSchemaOrder) {
     avro::ValidSchema schema = avro::compileJsonSchemaFromString(R"({"type": "array", "items": "int"})");
