@@ -222,10 +222,10 @@ public:
         const Node& node = expect(Type::Union, "union");
         Frame frame{Frame::Union, &node};
         if (peek().kind == Tok::Null) {
-            frame.index = branchIndex(node, "null");
+            frame.index = branchIndex(node, "null", false);
         } else {
             take(Tok::BeginObject, "union");
-            frame.index = branchIndex(node, take(Tok::Key, "union branch").text);
+            frame.index = branchIndex(node, take(Tok::Key, "union branch").text, true);
             frame.braced = true;
         }
         stack_.push_back(frame);
@@ -445,8 +445,9 @@ private:
         } while (depth > 0);
     }
 
-    static size_t branchIndex(const Node& node, const std::string& name) {
-        for (size_t i = 0; i < node.branches.size(); ++i) {
+    // The null branch is written as a plain null, never as {"null": null}: in braces no branch has that name.
+    static size_t branchIndex(const Node& node, const std::string& name, bool braced) {
+        for (size_t i = 0; i < node.branches.size() && !(braced && name == "null"); ++i) {
             if (node.branches[i]->branchName() == name) return i;
         }
         throw Exception("Unknown union branch \"" + excerpt(name) + "\"");

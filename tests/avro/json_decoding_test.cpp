@@ -292,6 +292,12 @@ TEST(JsonDecoder, FailureTable) {
                  replace(kSampleSchema, "[\"null\", \"string\"]", "[\"null\", \"string\", \"int\"]"));
          },
          "Union index too big"},
+        // The null branch is a plain null in the JSON encoding; braces hold only the other branches.
+        {"wrapped null for a union",
+         [&] {
+             decode_text<Sample>(replace(sample, "{\"string\": \"hi\"}", "{\"null\": null}"), kSampleSchema);
+         },
+         "Unknown union branch \"null\""},
         {"union object with two members",
          [&] {
              decode_text<Sample>(
