@@ -169,13 +169,11 @@ public:
     size_t decodeEnum() override {
         const Node& node = expect(Type::Enum, "enum");
         const std::string symbol = take(Tok::String, "enum").text;
-        for (size_t i = 0; i < node.symbols.size(); ++i) {
-            if (node.symbols[i] == symbol) {
-                valueDone();
-                return i;
-            }
-        }
-        throw Exception("Unknown symbol \"" + excerpt(symbol) + "\" for enum " + node.fullName);
+        const auto found = node.symbolIndex.find(symbol);
+        if (found == node.symbolIndex.end())
+            throw Exception("Unknown symbol \"" + excerpt(symbol) + "\" for enum " + node.fullName);
+        valueDone();
+        return found->second;
     }
 
     size_t arrayStart() override {
@@ -447,10 +445,10 @@ private:
 
     // The null branch is written as a plain null, never as {"null": null}: in braces no branch has that name.
     static size_t branchIndex(const Node& node, const std::string& name, bool braced) {
-        for (size_t i = 0; i < node.branches.size() && !(braced && name == "null"); ++i) {
-            if (node.branches[i]->branchName() == name) return i;
-        }
-        throw Exception("Unknown union branch \"" + excerpt(name) + "\"");
+        const auto found = node.branchIndex.find(name);
+        if (found == node.branchIndex.end() || (braced && name == "null"))
+            throw Exception("Unknown union branch \"" + excerpt(name) + "\"");
+        return found->second;
     }
 
     int64_t integer(const char* type, int64_t min, int64_t max) {
