@@ -67,6 +67,11 @@ public:
             "JSON data nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         peek();  // an empty or malformed text fails here
         stack_.push_back(Frame{Frame::Root, schema_.root().get()});
+        // A root that gives the reader nothing to call is checked whole here: no later call would look at it.
+        if (silent(*schema_.root())) {
+            stack_.back().taken = true;
+            consumeSilent(*schema_.root());
+        }
     }
 
     void decodeNull() override {
@@ -164,13 +169,11 @@ public:
     size_t decodeEnum() override {
         const Node& node = expect(Type::Enum, "enum");
         const std::string symbol = take(Tok::String, "enum").text;
-        for (size_t i = 0; i < node.symbols.size(); ++i) {
-            if (node.symbols[i] == symbol) {
-                valueDone();
-                return i;
-            }
-        }
-        throw Exception("Unknown symbol \"" + excerpt(symbol) + "\" for enum " + node.fullName);
+        const auto found = node.symbolIndex.find(symbol);
+        if (found == node.symbolIndex.end())
+            throw Exception("Unknown symbol \"" + excerpt(symbol) + "\" for enum " + node.fullName);
+        valueDone();
+        return found->second;
     }
 
     size_t arrayStart() override {
@@ -217,10 +220,10 @@ public:
         const Node& node = expect(Type::Union, "union");
         Frame frame{Frame::Union, &node};
         if (peek().kind == Tok::Null) {
-            frame.index = branchIndex(node, "null");
+            frame.index = branchIndex(node, "null", false);
         } else {
             take(Tok::BeginObject, "union");
-            frame.index = branchIndex(node, take(Tok::Key, "union branch").text);
+            frame.index = branchIndex(node, take(Tok::Key, "union branch").text, true);
             frame.braced = true;
         }
         stack_.push_back(frame);
@@ -440,11 +443,12 @@ private:
         } while (depth > 0);
     }
 
-    static size_t branchIndex(const Node& node, const std::string& name) {
-        for (size_t i = 0; i < node.branches.size(); ++i) {
-            if (node.branches[i]->branchName() == name) return i;
-        }
-        throw Exception("Unknown union branch \"" + excerpt(name) + "\"");
+    // The null branch is written as a plain null, never as {"null": null}: in braces no branch has that name.
+    static size_t branchIndex(const Node& node, const std::string& name, bool braced) {
+        const auto found = node.branchIndex.find(name);
+        if (found == node.branchIndex.end() || (braced && name == "null"))
+            throw Exception("Unknown union branch \"" + excerpt(name) + "\"");
+        return found->second;
     }
 
     int64_t integer(const char* type, int64_t min, int64_t max) {

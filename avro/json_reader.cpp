@@ -1,6 +1,8 @@
 #include "avro/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -42,14 +44,43 @@ std::string readJsonText(InputStream& in, const std::string& subject) {
 struct JsonReader::Lexer {
     explicit Lexer(std::string t) : text(std::move(t)), lex({text.data(), text.data() + text.size()}) {}
 
-    void scan() { last = lex.scan(); }
+    void scan() {
+        // The lexer restarts the text that its errors quote where a string or a number begins, after the
+        // white space before it (and the byte order mark at the start); every other token adds to it.
+        size_t next = lex.get_position().chars_read_total;
+        last = lex.scan();
+        if (next == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) next = 3;
+        next = text.find_first_not_of(" \t\n\r", next);
+        if (next != std::string::npos &&
+            (text[next] == '"' || text[next] == '-' || (text[next] >= '0' && text[next] <= '9')))
+            quotedFrom = next;
+    }
+
+    // The lexer's get_token_string() cut to an excerpt. Only the start of what it would quote is escaped:
+    // that text can be everything read so far (white space, literals, separators), and each control
+    // character in it grows eightfold.
+    std::string quoted() const {
+        const size_t end = std::min<size_t>(lex.get_position().chars_read_total, text.size());
+        std::string escaped;
+        // kMaxExcerpt + 1 characters escape to enough bytes for excerpt() to decide and cut as it would.
+        for (size_t i = quotedFrom; i < end && i <= quotedFrom + kMaxExcerpt; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c <= 0x1F) {
+                char code[9];
+                std::snprintf(code, sizeof code, "<U+%.4X>", c);
+                escaped += code;
+            } else {
+                escaped += static_cast<char>(c);
+            }
+        }
+        return excerpt(escaped);
+    }
 
     // The wording of nlohmann-json's parser, with the token it quotes cut to an excerpt.
     [[noreturn]] void syntaxError(T expected, const char* context, const std::string& invalid) {
         std::string message = std::string("syntax error while parsing ") + context + " - ";
         if (last == T::parse_error) {
-            message += std::string(lex.get_error_message()) + "; last read: '" +
-                       excerpt(lex.get_token_string()) + "'";
+            message += std::string(lex.get_error_message()) + "; last read: '" + quoted() + "'";
         } else {
             message += std::string("unexpected ") + Lex::token_type_name(last);
         }
@@ -62,6 +93,7 @@ struct JsonReader::Lexer {
     std::string text;  // before lex, which reads it
     Lex lex;
     T last = T::uninitialized;
+    size_t quotedFrom = 0;  // where the text that the lexer's errors quote begins
 };
 
 JsonReader::JsonReader(std::string text, std::string invalid, std::string tooDeep)
@@ -149,8 +181,7 @@ void JsonReader::valueToken() {
             if (!std::isfinite(v)) {
                 throw Exception(
                     invalid_ + ": " +
-                    Json::out_of_range::create(
-                        406, "number overflow parsing '" + excerpt(l.lex.get_token_string()) + "'", nullptr)
+                    Json::out_of_range::create(406, "number overflow parsing '" + l.quoted() + "'", nullptr)
                         .what());
             }
             current_ = Token{Tok::Float, std::move(l.lex.get_string())};

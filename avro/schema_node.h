@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "avro/valid_schema.h"
@@ -47,6 +48,10 @@ struct Node {
     std::vector<std::string> symbols;  // enum
     NodePtr items;                     // array items, map values
     std::vector<NodePtr> branches;     // union
+    // Built with the schema, so that reading a value costs the same however many symbols or branches
+    // there are: enum symbol -> its index; union branch name (branchName()) -> its index.
+    std::unordered_map<std::string, size_t> symbolIndex;
+    std::unordered_map<std::string, size_t> branchIndex;
     size_t fixedSize = 0;              // fixed
     std::weak_ptr<const Node> target;  // reference
 

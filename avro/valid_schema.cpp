@@ -189,13 +189,12 @@ private:
     NodePtr compileUnion(const Json& j, const std::string& ns, int depth) {
         auto node = std::make_shared<Node>();
         node->type = Type::Union;
-        std::set<std::string> seen;
         for (const Json& branch : j) {
             NodePtr b = compile(branch, ns, depth + 1);
             const Node& resolved = b->resolve();
             if (resolved.type == Type::Union)
                 throw Exception("Union may not immediately contain another union");
-            if (!seen.insert(b->branchName()).second)
+            if (!node->branchIndex.emplace(b->branchName(), node->branches.size()).second)
                 throw Exception("Duplicate type in union: " + excerpt(b->branchName()));
             node->branches.push_back(std::move(b));
         }
@@ -288,11 +287,10 @@ private:
         std::shared_ptr<Node> node = declareNamed(j, Type::Enum, ns, &childNs);
         const Json& symbols = member(j, "symbols", "Enum " + node->fullName);
         if (!symbols.is_array()) throw Exception("Symbols of enum " + node->fullName + " are not an array");
-        std::set<std::string> seen;
         for (const Json& s : symbols) {
             if (!s.is_string() || !isValidSimpleName(s.get<std::string>()))
                 throw Exception("Invalid symbol in enum " + node->fullName + ": " + excerptOf(s));
-            if (!seen.insert(s.get<std::string>()).second)
+            if (!node->symbolIndex.emplace(s.get<std::string>(), node->symbols.size()).second)
                 throw Exception("Duplicate symbol " + excerpt(s.get<std::string>()) + " in enum " +
                                 node->fullName);
             node->symbols.push_back(s.get<std::string>());

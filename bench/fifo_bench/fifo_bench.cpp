@@ -5,10 +5,8 @@
 // threads running. It is measured with 1-word and 64-word calls at FIFO latency 0 and 1 (10 ns clocks). The
 // bare pair waits the same clock period per word when the latency is 1.
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,16 +30,8 @@ FILE* log_file = nullptr;
 
 namespace {
 
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench_support::median;
+using bench_support::thread_seconds;
 
 constexpr unsigned kMaxCallWords = 64;
 constexpr int kDepth = 64;
@@ -275,35 +265,19 @@ const char kUsage[] =
     "  ROUNDS  measurements of each case; the median is kept (default 11)\n"
     "  --help  print this and exit\n";
 
-// [WORDS] [ROUNDS] [--help]. False when the program is to end at once with `exit_status`: after --help (0,
-// the usage on standard output) or on bad usage (2, the usage on standard error).
+// [WORDS] [ROUNDS] [--help]. False when the program is to end at once with `exit_status` (see read_counts).
 bool read_options(int argc, char** argv, unsigned& words, int& rounds, int& exit_status) {
-    bool help = false;
-    int counts = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        unsigned long value = 0;
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (counts == 0 && bench_support::parse_count(argv[i], value) && value > 0 &&
-                   value <= std::numeric_limits<unsigned>::max() && value % kMaxCallWords == 0) {
-            words = static_cast<unsigned>(value);
-            ++counts;
-        } else if (counts == 1 && bench_support::parse_count(argv[i], value) && value > 0 &&
-                   value <= static_cast<unsigned long>(std::numeric_limits<int>::max())) {
-            rounds = static_cast<int>(value);
-            ++counts;
-        } else {
-            std::fputs(kUsage, stderr);
-            exit_status = 2;
-            return false;
-        }
-    }
-    if (help) {
-        std::fputs(kUsage, stdout);
-        exit_status = 0;
-        return false;
-    }
+    unsigned long words_given = words;
+    unsigned long rounds_given = static_cast<unsigned long>(rounds);
+    const std::vector<bench_support::count_option> counts = {
+        {words_given,
+         [](unsigned long v) { return v <= std::numeric_limits<unsigned>::max() && v % kMaxCallWords == 0; }},
+        {rounds_given,
+         [](unsigned long v) { return v <= static_cast<unsigned long>(std::numeric_limits<int>::max()); }},
+    };
+    if (!bench_support::read_counts(argc, argv, kUsage, counts, exit_status)) return false;
+    words = static_cast<unsigned>(words_given);
+    rounds = static_cast<int>(rounds_given);
     return true;
 }
 

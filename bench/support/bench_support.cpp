@@ -5,8 +5,10 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,43 @@ bool parse_count(const char* text, unsigned long& value) {
     errno = 0;
     value = std::strtoul(text, &end, 10);
     return errno == 0 && *end == '\0';
+}
+
+bool read_counts(int argc, char** argv, const char* usage, const std::vector<count_option>& counts,
+                 int& exit_status) {
+    bool help = false;
+    size_t given = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        unsigned long value = 0;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (given < counts.size() && parse_count(argv[i], value) && value > 0 &&
+                   counts[given].accepts(value)) {
+            counts[given++].value = value;
+        } else {
+            std::fputs(usage, stderr);
+            exit_status = 2;
+            return false;
+        }
+    }
+    if (help) {
+        std::fputs(usage, stdout);
+        exit_status = 0;
+        return false;
+    }
+    return true;
+}
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 namespace {

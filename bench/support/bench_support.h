@@ -4,13 +4,32 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
-// What the benchmarks share: their counts on the command line, and for the link benchmarks their whole
-// command line and the loopback sockets of their peers and raw baselines.
+// What the benchmarks share: their counts on the command line, their clock and medians, and for the link
+// benchmarks their whole command line and the loopback sockets of their peers and raw baselines.
 namespace bench_support {
 
 // A decimal count with nothing after it (no sign, no blank, no suffix).
 bool parse_count(const char* text, unsigned long& value);
+
+// One count of a command line of counts only, and which values it takes (besides being above 0).
+struct count_option {
+    unsigned long& value;  // the caller's default unless given
+    std::function<bool(unsigned long)> accepts;
+};
+
+// [COUNT]... [--help]: up to as many counts as `counts` has, in its order. False when the program is to end
+// at once with `exit_status`: after --help (0, `usage` on standard output) or on bad usage (2, `usage` on
+// standard error).
+bool read_counts(int argc, char** argv, const char* usage, const std::vector<count_option>& counts,
+                 int& exit_status);
+
+// The CPU time of the calling thread, in seconds.
+double thread_seconds();
+
+// The middle value (of an even number, the upper of the two middle ones).
+double median(std::vector<double> values);
 
 // [COUNT] [--pin CPU | --sides SIM,PEER] [--help]
 struct link_options {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "avro/decoder.h"
 #include "avro/exception.h"
+#include "avro/json_reader.h"
 #include "avro/schema_node.h"
 #include "avro/specific.h"
 #include "avro/stream.h"
@@ -289,6 +292,12 @@ TEST(JsonDecoder, FailureTable) {
                  replace(kSampleSchema, "[\"null\", \"string\"]", "[\"null\", \"string\", \"int\"]"));
          },
          "Union index too big"},
+        // The null branch is a plain null in the JSON encoding; braces hold only the other branches.
+        {"wrapped null for a union",
+         [&] {
+             decode_text<Sample>(replace(sample, "{\"string\": \"hi\"}", "{\"null\": null}"), kSampleSchema);
+         },
+         "Unknown union branch \"null\""},
         {"union object with two members",
          [&] {
              decode_text<Sample>(
@@ -451,6 +460,67 @@ TEST(JsonDecoder, LongChainOfNamedRecords) {
     }
 }
 
+// The reader's syntax errors are those of nlohmann-json's DOM parse of the same text, the text that they
+// quote cut after 64 bytes and followed by "...". What the lexer quotes starts at the last string or number;
+// white space and literals before a bad token are quoted too, control characters as "<U+000A>".
+TEST(JsonReader, SyntaxErrorsAsTheDomParseGivesThem) {
+    const std::string newlines(1000, '\n');
+    const std::vector<std::string> texts = {
+        "[1, x]",
+        "{\"a\" x",
+        "{\"a\": 1 x",
+        "{\"a\": 1,}",
+        "\"abc\" [",
+        "{} x",
+        "tru",
+        "[true, fals]",
+        "-",
+        "[1.]",
+        "[1e999]",
+        "\"a\x01b\"",
+        "\xEF\xBB\xBF  x",
+        "\xEF\xBBx",
+        "[1,2",
+        newlines + "x",
+        std::string(1000, '\t') + "x",
+        "[\"a\"" + newlines + "x",
+        "[12" + newlines + ", x",
+        "[" + repeat("true, ", 200) + "x]",
+        "[" + repeat("null,\n", 200) + "x]",
+        "\"" + std::string(1000, 'y'),
+        "[" + std::string(400, '1') + "]",
+    };
+    // nlohmann-json's text with its quote cut as the reader cuts it (the texts above quote only ASCII).
+    auto cut = [](std::string message) {
+        for (const char* opening : {"last read: '", "parsing '"}) {
+            const size_t from = message.find(opening);
+            if (from == std::string::npos) continue;
+            const size_t start = from + std::strlen(opening);
+            const size_t end = message.find('\'', start);
+            if (end - start > avro::kMaxExcerpt)
+                message.replace(start + avro::kMaxExcerpt, end - start - avro::kMaxExcerpt, "...");
+            break;
+        }
+        return message;
+    };
+    for (const std::string& text : texts) {
+        std::string expected;
+        try {
+            const nlohmann::json parsed = nlohmann::json::parse(text);
+            FAIL() << "a DOM parse accepts " << parsed.dump();
+        } catch (const nlohmann::json::exception& e) {
+            expected = "Invalid JSON data: " + cut(e.what());
+        }
+        const std::string error = error_of([&] {
+            avro::JsonReader reader(text, "Invalid JSON data", "too deep");
+            do reader.take();
+            while (!reader.done());
+            reader.expectEnd();
+        });
+        EXPECT_EQ(error, expected) << text.substr(0, 40);
+    }
+}
+
 // Reports quote at most 64 bytes of a value, cut between characters, followed by "...".
 TEST(JsonDecoder, ReportsQuoteShortExcerpts) {
     const std::string x1000(1000, 'x');
@@ -538,6 +608,68 @@ TEST(JsonDecoder, RecordsWithoutFieldsEverywhere) {
             replace(data, R"("j": {"inner": {}})", R"("j": {"inner": {"x": 1}})"), schema);
     });
     EXPECT_NE(error.find("Incorrect field: Empty has no more fields"), std::string::npos) << error;
+}
+
+// A root record that the reader makes no call for (no fields, or only such records) is still read whole
+// when the decoder starts: anything but its empty objects is refused with the usual texts.
+TEST(JsonDecoder, RootRecordWithNothingToRead) {
+    const char* const empty = R"({"type": "record", "name": "Empty", "fields": []})";
+    const char* const hollow = R"({"type": "record", "name": "Hollow", "fields": [
+        {"name": "inner", "type": {"type": "record", "name": "Empty", "fields": []}}]})";
+    using test_records::Empty;
+    using test_records::Hollow;
+    struct Case {
+        const char* data;
+        std::string error;
+    };
+    // The syntax errors are those of a DOM parse of the same text by nlohmann-json.
+    const Case empty_cases[] = {
+        {"{}", ""},
+        {" {} trailing, not JSON", ""},  // what follows the value is not looked at, as for any record
+        {"42", "Expected JSON object for a record, found 42"},
+        {"null", "Expected JSON object for a record, found null"},
+        {R"({"x": 1})", "Incorrect field: Empty has no more fields, found field \"x\""},
+        {"{/* c */}",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "while parsing object key - invalid literal; last read: '{/'; expected string literal"},
+        {"[1,2", "Expected JSON object for a record, found '['"},
+        {R"({"\u0048)",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 9: syntax error "
+         "while parsing object key - invalid string: missing closing quote; last read: '\"\\u0048'; expected "
+         "string literal"},
+        {"{",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error while parsing object key - unexpected end of input; expected string literal"},
+        {"",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 1: syntax "
+         "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    };
+    const Case hollow_cases[] = {
+        {R"({"inner": {}})", ""},
+        {R"({"inner": {}, "inner": {}})",
+         "Incorrect field: Hollow has no more fields, found field \"inner\""},
+        {R"({"inner": 42})", "Expected JSON object for a record, found 42"},
+        {R"({"inner": {"x": 1}})", "Incorrect field: Empty has no more fields, found field \"x\""},
+        {R"({"other": {}})", "Incorrect field: expected \"inner\" of Hollow, found field \"other\""},
+        {"{}", "Incorrect field: expected \"inner\" of Hollow, found '}'"},
+        {R"({"inner": {})",
+         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, "
+         "column 13: syntax error while parsing object - unexpected end of input; "
+         "expected '}'"},
+    };
+    for (const Case& c : empty_cases) {
+        EXPECT_EQ(error_of([&] { decode_text<Empty>(c.data, empty); }), c.error) << "Empty: " << c.data;
+    }
+    for (const Case& c : hollow_cases) {
+        EXPECT_EQ(error_of([&] { decode_text<Hollow>(c.data, hollow); }), c.error) << "Hollow: " << c.data;
+    }
+    // The root was read at the start: a call for more finds nothing left.
+    const std::string data = "{}";
+    avro::InputStreamPtr in =
+        avro::memoryInputStream(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    avro::DecoderPtr d = avro::jsonDecoder(avro::compileJsonSchemaFromString(empty));
+    d->init(*in);
+    EXPECT_EQ(error_of([&] { d->decodeNull(); }), "Read past the end of the value");
 }
 
 // Calls the schema does not expect at that point fail instead of misreading the data.

@@ -1,4 +1,4 @@
-"""The benchmarks' command lines (transport_bench, apu_bench, fifo_bench): --help prints the usage and exits 0
+"""The benchmarks' command lines (transport_bench, apu_bench, fifo_bench, json_decoder_bench): --help prints the usage and exits 0
 without starting a benchmark; a bad argument prints the usage on standard error and exits 2. Each case runs in
 a fresh directory with a bound well below the benchmark's own run time, so a benchmark started by mistake fails
 the case.
@@ -41,10 +41,27 @@ FIFO_CASES = [
     (["64", "2", "3"], 2, "stderr"),
 ]
 
+# VALUES is at most 1000000, ROUNDS at most 1000.
+JSON_DECODER_CASES = [
+    (["--help"], 0, "stdout"),
+    (["-h"], 0, "stdout"),
+    (["1000", "3", "--help"], 0, "stdout"),
+    (["0"], 2, "stderr"),
+    (["-5"], 2, "stderr"),
+    (["5x"], 2, "stderr"),
+    (["many"], 2, "stderr"),
+    (["1000001"], 2, "stderr"),
+    (["100", "0"], 2, "stderr"),
+    (["100", "two"], 2, "stderr"),
+    (["100", "1001"], 2, "stderr"),
+    (["100", "2", "3"], 2, "stderr"),
+]
+
 BENCHES = {
     "transport_bench": ("usage: transport_bench [EXCHANGES] [--pin CPU | --sides SIM,PEER]\n", LINK_CASES),
     "apu_bench": ("usage: apu_bench [ROUND_TRIPS] [--pin CPU | --sides SIM,PEER]\n", LINK_CASES),
     "fifo_bench": ("usage: fifo_bench [WORDS] [ROUNDS]\n", FIFO_CASES),
+    "json_decoder_bench": ("usage: json_decoder_bench [VALUES] [ROUNDS]\n", JSON_DECODER_CASES),
 }
 
 

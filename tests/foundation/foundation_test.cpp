@@ -152,10 +152,19 @@ TEST(ConfigIndex, HostileFilesEndWithTheLoaderReport) {
 }
 
 // Index files of 60 MiB are reported as soon as their first token does not fit (an unterminated string at
-// its end), holding not much more than the file in memory.
+// its end), holding a few times the file in memory, whatever the report quotes.
 TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
     const size_t size = 60u << 20;
-    const long bound_kb = 1L << 20;  // 1 GiB
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow and the freed blocks it keeps in quarantine come on top.
+    const long bound_kb = 10 * static_cast<long>(size >> 10);
+#else
+    const long bound_kb = 5 * static_cast<long>(size >> 10);
+#endif
+    auto invalid_literal = [](const std::string& position, const std::string& quoted) {
+        return "Invalid JSON data: [json.exception.parse_error.101] parse error at " + position +
+               ": syntax error while parsing value - invalid literal; last read: '" + quoted + "...'";
+    };
     struct Case {
         const char* name;
         std::string head, unit, tail;  // the file: head, then `unit` up to 60 MiB, then tail
@@ -179,6 +188,11 @@ TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
         {"long number", R"({"label": )", "1", "}",
          "Invalid JSON data: [json.exception.out_of_range.406] number overflow parsing '" +
              std::string(64, '1') + "...'"},
+        // The report quotes the white space before the bad token, each control character as 8 bytes.
+        {"newlines before a bad token", "", "\n", "x",
+         invalid_literal("line " + std::to_string(size) + ", column 1", repeat("<U+000A>", 8))},
+        {"tabs before a bad token", "", "\t", "x",
+         invalid_literal("line 1, column " + std::to_string(size), repeat("<U+0009>", 8))},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -111,6 +111,11 @@ def main():
         write("schema_compiler", "doc-%d" % levels, b'{"type": "int", "doc": ' + doc + b'}')
     for levels in (256, 258):
         write("schema_compiler", "tree-%d" % levels, tree + b"\0" + b'{"k": [' * (levels // 2) + b']}' * (levels // 2))
+    # A root record that the reader makes no call for, and a union's null branch in braces.
+    hollow = (b'{"type": "record", "name": "Hollow", "fields": [{"name": "inner", "type": {"type": "record",'
+              b' "name": "Empty", "fields": []}}]}')
+    write("schema_compiler", "hollow-root", hollow + b"\0" + b'{"inner": {}}')
+    write("schema_compiler", "wrapped-null", b'["null", "string"]' + b"\0" + b'{"null": null}')
     write("schema_compiler", "tlm_transport-binary", read(os.path.join(CONFIG, "schemas", "tlm_transport.avsc")) +
           b"\0" + READ_REQUEST)
     write("wire_decoder", "read_request", READ_REQUEST)

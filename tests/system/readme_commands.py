@@ -27,6 +27,8 @@ RUN_BY = {
         "none: a sanitizer build; scripts/setup.sh test makes it",
     "cmake --build build -j6 --target transport_bench": "none: a benchmark of about 30 s",
     "cmake --build build -j6 --target fifo_bench": "none: a benchmark",
+    "cmake --build build -j6 --target json_decoder_bench":
+        "none: a benchmark; json_decoder_bench_usage runs its command line",
     "cmake --build build -j6 --target apu_bench": "none: a benchmark; apu_bench_usage runs its command line",
     "cmake --build build -j6": "none: the run benchmark, which makes the README run",
     "cmake -S tests/fuzz/libfuzzer -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang":
