@@ -339,42 +339,60 @@ bool stream_handler::deliver(tlm_request* request_to, tlm_response* response_to)
     }
     tlm_response& response = m_decoder.response();
     std::string error;
+    std::string mismatch;
     bool keep = false;
-    std::unique_lock<std::mutex> lock(m_read_mutex);
-    if (!accept_response(bytes_to_int<uint32_t>(response.tag), keep, error)) {
-        lock.unlock();
+    bool filled = false;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        if (accept_response(bytes_to_int<uint32_t>(response.tag), keep, error, mismatch) && keep) {
+            if (response_to != nullptr && m_responses.empty()) {
+                std::swap(*response_to, response);
+                filled = true;
+            } else {
+                m_responses.push_back(std::move(response));
+                m_responses_ready.fetch_add(1, std::memory_order_release);
+                wake = m_response_sleepers > 0;
+            }
+        }
+    }
+    if (!error.empty()) {
         halt(error);
         return false;
     }
-    if (!keep) return false;
-    if (response_to != nullptr && m_responses.empty()) {
-        std::swap(*response_to, response);
-        return true;
+    if (!mismatch.empty()) {
+        std::printf("WARNING: %s\n", mismatch.c_str());
+        std::fflush(stdout);
     }
-    m_responses.push_back(std::move(response));
-    m_responses_ready.fetch_add(1, std::memory_order_release);
-    const bool wake = m_response_sleepers > 0;
-    lock.unlock();
     if (wake) m_response_cv.notify_all();
-    return false;
+    return filled;
 }
 
-bool stream_handler::accept_response(uint32_t tag, bool& keep, std::string& error) {
-    // A request given up on at the end of the run may never be answered: an answer with another tag passes
-    // it by.
-    while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag) {
+bool stream_handler::accept_response(uint32_t tag, bool& keep, std::string& error, std::string& mismatch) {
+    // A request given up on at the end of the run may never be answered: an answer that carries the tag of a
+    // later request passes it by.
+    const auto answers_later = [this, tag] {
+        return std::any_of(m_outstanding.begin() + 1, m_outstanding.end(),
+                           [tag](const outstanding_request& r) { return !r.abandoned && r.tag == tag; });
+    };
+    while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag &&
+           answers_later()) {
         m_outstanding.pop_front();
     }
+    // Taken by the next request instead, it would be a wrong answer to that one.
     if (m_outstanding.empty()) {
         error = "QEMU sent a response with tag " + std::to_string(tag) + " while no request was open";
         return false;
     }
+    // Answers come in the order of the requests; the tag is not what matches them.
     const outstanding_request answered = m_outstanding.front();
     m_outstanding.pop_front();
-    if (answered.tag != tag) {
-        error = "QEMU sent a response with tag " + std::to_string(tag) + " to the request with tag " +
-                std::to_string(answered.tag);
-        return false;
+    if (answered.tag != tag && !m_tag_mismatch_reported) {
+        m_tag_mismatch_reported = true;
+        mismatch = "QEMU sent a response with tag " + std::to_string(tag) + " to the request with tag " +
+                   std::to_string(answered.tag) +
+                   ": it is taken as that request's answer, as answers come in the order of the requests "
+                   "(further such answers are not reported)";
     }
     keep = !answered.abandoned;
     return true;

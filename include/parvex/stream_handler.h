@@ -31,9 +31,9 @@ namespace parvex {
 // requests, answers and the peer's close are taken also then. The decoding of a message goes on where the
 // last reader stopped, so a caller can give up its turn in the middle of a message.
 //
-// Answers are matched to the simulator's own requests in order: each response must carry the tag of the
-// oldest request sent and not yet answered. A response with another tag, or with no request open, is a
-// protocol error that stops the link.
+// Answers are matched to the simulator's own requests in order: each response answers the oldest request sent
+// and not yet answered, whatever its tag (the first one whose tag differs is reported once). A response while
+// no request is open is a protocol error that stops the link.
 //
 // An answer is waited for as long as the link is open: a processor paused in a debugger holds the run, it
 // does not fail it. A wait that goes on is reported (which request, and how to end the run), and the end of
@@ -125,9 +125,10 @@ private:
     // kind is queued then: only the reader of the moment queues), else to its queue. True when the record
     // was filled.
     bool deliver(tlm_request* request_to, tlm_response* response_to);
-    // Tag checks of an answer; false with `error` set when it answers nothing. Sets `keep` when its caller
-    // still waits for it (the request was not given up on). Under m_read_mutex.
-    bool accept_response(uint32_t tag, bool& keep, std::string& error);
+    // Takes an answer as the one to the oldest open request; false with `error` set when no request is open.
+    // Sets `keep` when its caller still waits for it (the request was not given up on), and `mismatch` to
+    // the warning for the first answer of the link whose tag is not its request's. Under m_read_mutex.
+    bool accept_response(uint32_t tag, bool& keep, std::string& error, std::string& mismatch);
     void end_of_input();
     // A caller that finds the connection taken waits, spinning a little first, for its message, its turn to
     // read, the stop or `until`.
@@ -166,6 +167,7 @@ private:
     std::deque<tlm_response> m_responses;
     std::atomic<std::size_t> m_responses_ready{0};
     std::deque<outstanding_request> m_outstanding;
+    bool m_tag_mismatch_reported = false;
     std::chrono::milliseconds m_warning_after;
     std::chrono::milliseconds m_warning_repeat;
     clock::time_point m_last_warning = clock::time_point::min();
