@@ -73,7 +73,14 @@ void stream_handler::send_request(const tlm_request& request) {
     send_message(request);
 }
 
-void stream_handler::send_response(const tlm_response& response) { send_message(response); }
+void stream_handler::send_response(const tlm_response& response) {
+    {
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        ++m_answers_sent;
+    }
+    m_answered_cv.notify_all();
+    send_message(response);
+}
 
 template <typename Record>
 void stream_handler::send_message(const Record& record) {
@@ -146,7 +153,7 @@ bool stream_handler::read_request(tlm_request& request) {
             got = true;
             break;
         }
-        if (!m_reading) {
+        if (!m_reading && !m_reading_stopped) {
             if (read_connection(lock, &request, nullptr, clock::time_point::max())) {
                 got = true;
                 break;
@@ -205,7 +212,7 @@ bool stream_handler::read_response(tlm_response& response) {
                 continue;
             }
         }
-        if (!m_reading) {
+        if (!m_reading && !m_reading_stopped) {
             if (read_connection(lock, nullptr, &response, std::min(until, now + kAnswerReadSlice))) {
                 got = true;
                 break;
@@ -227,7 +234,9 @@ void stream_handler::wait_turn(std::unique_lock<std::mutex>& lock, wanted want, 
                !m_running;
     });
     lock.lock();
-    if ((request ? !m_requests.empty() : !m_responses.empty()) || !m_reading || !m_running) return;
+    if ((request ? !m_requests.empty() : !m_responses.empty()) || (!m_reading && !m_reading_stopped) ||
+        !m_running)
+        return;
     int& sleepers = request ? m_request_sleepers : m_response_sleepers;
     std::condition_variable& cv = request ? m_request_cv : m_response_cv;
     ++sleepers;
@@ -272,6 +281,22 @@ stream_handler::read_result stream_handler::read_some(clock::time_point until, t
         const bool ready = caller && spin_briefly([this] { return m_in_socket->receive_now(); });
         if (!ready && !m_in_socket->wait_readable(poll_timeout(until))) return read_result::timed_out;
     }
+    {
+        // Once reading has stopped no byte is taken: a message is read whole or not at all.
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        if (m_reading_stopped) return read_result::ended;
+        m_decoding = true;
+    }
+    struct decoding_done {
+        stream_handler& handler;
+        ~decoding_done() {
+            {
+                std::lock_guard<std::mutex> lock(handler.m_read_mutex);
+                handler.m_decoding = false;
+            }
+            handler.m_read_idle_cv.notify_all();
+        }
+    } done{*this};
     if (traits::eq_int_type(in.sgetc(), traits::eof())) {
         end_of_input();
         return read_result::ended;
@@ -320,6 +345,7 @@ void stream_handler::end_of_input() {
 bool stream_handler::deliver(tlm_request* request_to, tlm_response* response_to) {
     if (m_decoder.message_kind() == wire_decoder::kind::request) {
         std::unique_lock<std::mutex> lock(m_read_mutex);
+        ++m_requests_read;
         if (request_to != nullptr && m_requests.empty()) {
             std::swap(*request_to, m_decoder.request());
             return true;
@@ -415,6 +441,25 @@ void stream_handler::bound_answer_waits() {
     m_response_cv.notify_all();
 }
 
+void stream_handler::stop_reading() {
+    std::unique_lock<std::mutex> lock(m_read_mutex);
+    m_reading_stopped = true;
+    m_read_idle_cv.wait(lock, [this] { return !m_decoding; });
+}
+
+bool stream_handler::wait_requests_answered(clock::time_point until) {
+    {
+        std::unique_lock<std::mutex> lock(m_read_mutex);
+        if (!m_answered_cv.wait_until(lock, until,
+                                      [this] { return m_answers_sent >= m_requests_read || !m_running; }))
+            return false;
+    }
+    // Written, not only queued: the writer thread drops what is still queued when the link stops.
+    std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+    return m_write_done_cv.wait_until(lock, until,
+                                      [this] { return (m_outgoing.empty() && !m_writing) || !m_running; });
+}
+
 void stream_handler::set_answer_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat) {
     std::lock_guard<std::mutex> lock(m_read_mutex);
     m_warning_after = after;
@@ -455,6 +500,7 @@ void stream_handler::stream_writer() {
             std::lock_guard<std::mutex> lock(m_outgoing_mutex);
             m_writing = false;
         }
+        m_write_done_cv.notify_all();
         if (!written) return;
     }
 }
@@ -466,7 +512,9 @@ void stream_handler::stream_reader() {
         const uint64_t arrivals = m_arrivals;
         m_reader_cv.wait_for(lock, kReaderQuiet);
         if (!m_running) break;
-        if (m_reading || m_request_waiters > 0 || m_response_waiters > 0 || m_arrivals != arrivals) continue;
+        if (m_reading || m_reading_stopped || m_request_waiters > 0 || m_response_waiters > 0 ||
+            m_arrivals != arrivals)
+            continue;
         read_connection(lock, nullptr, nullptr, clock::time_point::max());
     }
 }
@@ -493,11 +541,13 @@ void stream_handler::halt(const std::string& reason, bool by_link) {
 // miss the wake-up.
 void stream_handler::wake_all() {
     { std::lock_guard<std::mutex> lock(m_read_mutex); }
+    m_answered_cv.notify_all();
     m_request_cv.notify_all();
     m_response_cv.notify_all();
     m_reader_cv.notify_all();
     { std::lock_guard<std::mutex> lock(m_outgoing_mutex); }
     m_outgoing_cv.notify_all();
+    m_write_done_cv.notify_all();
 }
 
 void stream_handler::stop() {

@@ -73,6 +73,12 @@ public:
     // kEndAnswerBound after the first call, so that the end of the simulation can still be exchanged with a
     // peer that answers and cannot be held by one that does not. The link stays open. Any thread.
     void bound_answer_waits();
+    // No message is read any more (the link stays open): returns once none is being read, so that the
+    // requests read so far are all there will be. Any thread but one reading the link.
+    void stop_reading();
+    // Waits, at most until `until`, until every request read from the peer has been answered and the answers
+    // are written; true when they are (or the link has ended, so that no answer can go any more).
+    bool wait_requests_answered(std::chrono::steady_clock::time_point until);
 
     // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)
     // is shut down so that a blocked receive returns, and both threads are joined. No restart.
@@ -152,11 +158,16 @@ private:
 
     // The read side: who reads the connection, who waits, what came for whom.
     std::mutex m_read_mutex;
-    std::condition_variable m_request_cv;                 // callers of read_request that sleep
-    std::condition_variable m_response_cv;                // callers of read_response that sleep
-    std::condition_variable m_reader_cv;                  // the reader thread between its looks; stop
-    std::condition_variable m_read_idle_cv;               // nobody reads any more (stop waits for it)
-    bool m_reading = false;                               // a thread reads the connection
+    std::condition_variable m_request_cv;    // callers of read_request that sleep
+    std::condition_variable m_response_cv;   // callers of read_response that sleep
+    std::condition_variable m_reader_cv;     // the reader thread between its looks; stop
+    std::condition_variable m_read_idle_cv;  // nobody reads any more (stop waits for it)
+    bool m_reading = false;                  // a thread reads the connection
+    bool m_decoding = false;         // of that reading, a thread takes bytes of the connection right now
+    bool m_reading_stopped = false;  // stop_reading() was called: no byte is taken any more
+    uint64_t m_requests_read = 0;    // requests of the peer read, ever
+    uint64_t m_answers_sent = 0;     // answers handed to send_response, ever
+    std::condition_variable m_answered_cv;                // m_answers_sent grew; the link ended
     std::atomic<bool> m_reading_now{false};               // m_reading, for waiters that look without the lock
     int m_request_waiters = 0, m_response_waiters = 0;    // callers inside read_request, read_response
     int m_request_sleepers = 0, m_response_sleepers = 0;  // of those, the ones asleep on their condition

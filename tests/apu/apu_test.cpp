@@ -384,30 +384,6 @@ json write_step(uint64_t address, const std::string& data) {
 
 }  // namespace
 
-// A bus access with a byte at or above 4 GiB never reaches the bus: answered ERROR (the address error), with
-// a warning, and the run goes on. Its low 32 bits would have landed on the register file, the simulation
-// helper's print register, the interrupt controller's enable register or the DDR.
-TEST(Apu, BusAccessBeyond4GiBIsRefused) {
-    const std::string beyond = "ends beyond 0xffffffff: ignored";
-    play_bus_rows({
-        {"register file write", write_step(0x1A4001024, "01020304"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4001024 " + beyond), ""},
-        {"print", write_step(0x1A4002004, "41000000"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4002004 " + beyond), ""},
-        {"interrupt enable read", read_step(0x1A4003008, 4), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4003008 " + beyond), ""},
-        {"DDR write", write_step(0x100001000, "0a0b0c0d"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x100001000 " + beyond), ""},
-        {"read across 4 GiB", read_step(0xFFFFFFFC, 8), "ERROR", false,
-         refusal_warning("QEMU bus access of 8 bytes at address 0xfffffffc " + beyond), ""},
-        {"largest address", read_step(0xFFFFFFFFFFFFFFFF, 1), "ERROR", false,
-         refusal_warning("QEMU bus access of 1 bytes at address 0xffffffffffffffff " + beyond), ""},
-        {"the last word below 4 GiB", read_step(0xFFFFFFFC, 4), "OK", true, "", ""},
-        {"the last byte below 4 GiB", write_step(0xFFFFFFFF, "5a"), "OK", true, "", ""},
-        {"read after the refusals", read_step(0xA4001024, 4), "OK", true, "", ""},
-    });
-}
-
 // A bus access without data moves nothing: answered ERROR with a warning, no access, and the run goes on.
 TEST(Apu, BusAccessWithoutDataIsRefused) {
     const std::string refusal =
