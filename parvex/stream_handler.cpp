@@ -74,12 +74,13 @@ void stream_handler::send_request(const tlm_request& request) {
 }
 
 void stream_handler::send_response(const tlm_response& response) {
+    send_message(response);
+    // Counted once written or queued for the writer, so that a wait for the answers also sees it in the queue.
     {
         std::lock_guard<std::mutex> lock(m_read_mutex);
         ++m_answers_sent;
     }
     m_answered_cv.notify_all();
-    send_message(response);
 }
 
 template <typename Record>
@@ -237,6 +238,9 @@ void stream_handler::wait_turn(std::unique_lock<std::mutex>& lock, wanted want, 
     if ((request ? !m_requests.empty() : !m_responses.empty()) || (!m_reading && !m_reading_stopped) ||
         !m_running)
         return;
+    // The end of the run may have come while the lock was let go: its wake-up is then missed, but not its
+    // bound.
+    if (!request && m_ending) until = std::min(until, m_end_deadline);
     int& sleepers = request ? m_request_sleepers : m_response_sleepers;
     std::condition_variable& cv = request ? m_request_cv : m_response_cv;
     ++sleepers;

@@ -6,6 +6,8 @@
 // side's interconnect on the APU's master port, the reset manager (with its stop-file watcher) and, for some
 // cases, a module of its own. The index in the working directory says which components have their
 // configuration.
+#include <stdio_ext.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -49,7 +51,17 @@ private:
     }
 };
 
+// The platform's threads print from their start (the link's warnings, "unimplemented!"): standard output
+// must be set up (unbuffered) before it is built. glibc gives an unbuffered stream a buffer of one byte.
+struct output_check {
+    output_check() {
+        if (__fbufsize(stdout) != 1)
+            printf("standard output is still buffered while the platform is built\n");
+    }
+};
+
 struct apu_platform {
+    output_check before_the_threads;
     monitor_engine engine{"monitor_engine"};
     sc_core::sc_signal<bool> irq{"irq"};
     sc_core::sc_signal<bool> reset{"reset"};

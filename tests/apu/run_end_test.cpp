@@ -61,7 +61,8 @@ struct run_end_case {
 void PrintTo(const run_end_case& c, std::ostream* os) { *os << c.name; }
 
 const char* const kWaits = R"([{"op": "wait", "tag": 5}])";
-// Sent at once, before the simulation starts, and answered only after the start request.
+// Sent as soon as the peer has the link, often before the simulation starts; answered only after the start
+// request.
 const char* const kSyncThenWaits =
     R"([{"op": "sync", "ns": 10, "expect": {"status": "ERROR", "tag": 2}}, {"op": "wait", "tag": 5}])";
 const char* const kEndLeftUnanswered =
@@ -77,11 +78,12 @@ const run_end_case kCases[] = {
      "\nOmbrixLib Error  : [reset_manager0](cpp/reset_manager_service:34)\n"
      "Cannot find reset manager configuration file\n",
      true},
-    // The run ends at 0 s; the sync that came before the start is answered after it.
+    // The run ends at 0 s; the sync that the peer sends at once is answered after the start request, and,
+    // when it comes with the end request's answer, before the link closes.
     {"module_without_entry", true, false, false, kSyncThenWaits, answers::all, trigger::start, 1,
      "\nOmbrixLib Error  : [reception0](cpp/abstract_module_service:21)\nCannot find Module's configuration "
      "file\n",
-     true},
+     true, false},
     {"module_without_entry_silent_peer", true, false, false, kSyncThenWaits, answers::none, trigger::start, 1,
      "\nOmbrixLib Error  : [reception0](cpp/abstract_module_service:21)\nCannot find Module's configuration "
      "file\n",
@@ -270,6 +272,7 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     ASSERT_TRUE(r.exited) << (r.timed_out ? "timed out\n" : "") << out << r.err;
     EXPECT_EQ(r.exit_status, c.exit_status) << out << r.err;
     EXPECT_EQ(test_support::count_of(out, c.printed), 1u) << out;
+    EXPECT_EQ(out.find("standard output is still buffered"), std::string::npos) << out;
     // A connect that failed is reported once, where it failed.
     if (c.script == nullptr) {
         EXPECT_EQ(out.find("ERROR: transport to QEMU stopped"), std::string::npos) << out;
@@ -333,7 +336,7 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     if (c.stop == trigger::start || c.stop == trigger::first_step) {
         ASSERT_GE(from, 0.0);
         ASSERT_GE(end_at, 0.0);
-        EXPECT_LT(end_at - from, end_bound);
+        EXPECT_LT(end_at - from, end_bound) << out;
     }
 }
 
