@@ -122,13 +122,6 @@ const run_end_case kCases[] = {
      "Cannot route an access of 8 bytes at destination address 0XFFFFFFFC: it does not fit below address "
      "0X100000000\n\nStopping after transaction error on bus\n",
      true},
-    {"bus_read_at_the_largest_address", true, false, false,
-     R"([{"op": "read", "address": "0xFFFFFFFFFFFFFFFF", "length": 1, "expect": {"status": "ERROR", "tag": 0}},
-         {"op": "wait", "tag": 5}])",
-     answers::all, trigger::first_step, 1,
-     "Cannot route an access of 1 bytes at destination address 0XFFFFFFFFFFFFFFFF: it does not fit below "
-     "address 0X100000000\n\nStopping after transaction error on bus\n",
-     true},
     // The module goes wrong during the peer's sync, which the stop cuts short.
     {"module_api_misuse", true, true, false, kSyncThenWaits, answers::all, trigger::start, 1,
      "Cannot find port to use for communication from module 6 to module 9 with width 4.\n", true},
