@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,35 @@ int write_zeros(const char* name, IDebuggable* memory, uint32_t address, uint64_
     return 1;
 }
 
-// Whether `size` bytes at `address` lie inside the memory, which holds the addresses from 0 to its size - 1.
+// The memory holds the addresses from 0 to its size - 1; they have 32 bits, whatever size it claims.
+uint64_t memory_size_of(const IDebuggable* memory) { return std::min(memory->size(), kAddressSpace); }
+
+// Whether `size` bytes at `address` lie inside the memory.
 bool fits_memory(uint64_t address, uint64_t size, const IDebuggable* memory) {
-    // Its addresses have 32 bits, whatever size it claims.
-    const uint64_t memory_size = std::min(memory->size(), kAddressSpace);
+    const uint64_t memory_size = memory_size_of(memory);
     return size == 0 || (address < memory_size && size <= memory_size - address);
+}
+
+// The line of Write2Memory's report for a write refused at `address`, inside the `length` bytes that it
+// writes from `start` on, chunk by chunk.
+int write_line(uint64_t start, uint64_t length, uint64_t address) {
+    const uint64_t chunk = start + (address - start) / 4 * 4;
+    const uint64_t remaining = length - (chunk - start);
+    if (remaining >= 4) return 397;
+    if (remaining == 3) return address - chunk < 2 ? 415 : 422;
+    return remaining == 2 ? 439 : 451;
+}
+
+// Bytes that do not all lie inside the memory are refused before anything is written, with the report that
+// their writes would give at the first address outside the memory: the first of them, or the memory's end.
+// That report has 32 bits for the address; an address at or past 4 GiB is left to the caller's own text
+// (false).
+bool refuse_outside_memory(const char* name, const IDebuggable* memory, uint64_t start, uint64_t size,
+                           const std::function<int(uint64_t)>& line_of) {
+    const uint64_t outside = std::max(start, memory_size_of(memory));
+    if (outside >= kAddressSpace || size > kAddressSpace) return false;
+    memory_refused(line_of(outside), name, static_cast<uint32_t>(outside));
+    return true;
 }
 
 bool file_size_of(FILE* file, uint64_t& size) {
@@ -64,6 +89,14 @@ bool file_size_of(FILE* file, uint64_t& size) {
     if (fstat(fileno(file), &st) != 0) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+void report_past_address_space(const char* name, uint64_t index, uint64_t address, uint64_t size) {
+    OmbrixPrintError(kSource, 285, name,
+                     "Program header %llu does not fit in the 32-bit address space (address %#llx, %#llx "
+                     "bytes)\n",
+                     static_cast<unsigned long long>(index), static_cast<unsigned long long>(address),
+                     static_cast<unsigned long long>(size));
 }
 
 // A program header the loader may write: dynamically linked programs are refused, and a PT_LOAD segment must
@@ -86,25 +119,16 @@ int check_program_header(const char* name, const GElf_Phdr& header, uint64_t ind
         return 0;
     }
     const uint64_t extent = std::max(header.p_filesz, header.p_memsz);
-    if (header.p_vaddr >= kAddressSpace || extent > kAddressSpace - header.p_vaddr) {
-        OmbrixPrintError(kSource, 285, name,
-                         "Program header %llu does not fit in the 32-bit address space (address %#llx, %#llx "
-                         "bytes)\n",
-                         static_cast<unsigned long long>(index),
-                         static_cast<unsigned long long>(header.p_vaddr),
-                         static_cast<unsigned long long>(extent));
-        return 0;
-    }
-    if (!fits_memory(header.p_vaddr, extent, memory)) {
-        OmbrixPrintError(
-            kSource, 287, name,
-            "Program header %llu does not fit in the memory (address %#llx, %#llx bytes, memory of "
-            "%#llx bytes)\n",
-            static_cast<unsigned long long>(index), static_cast<unsigned long long>(header.p_vaddr),
-            static_cast<unsigned long long>(extent), static_cast<unsigned long long>(memory->size()));
-        return 0;
-    }
-    return 1;
+    if (fits_memory(header.p_vaddr, extent, memory)) return 1;
+    // The file's bytes are written first, then the zero fill after them.
+    const uint64_t zeros_at = header.p_vaddr + header.p_filesz;
+    const auto line_of = [&](uint64_t address) {
+        return address < zeros_at ? write_line(header.p_vaddr, header.p_filesz, address)
+                                  : write_line(zeros_at, header.p_memsz - header.p_filesz, address);
+    };
+    if (refuse_outside_memory(name, memory, header.p_vaddr, extent, line_of)) return 0;
+    report_past_address_space(name, index, header.p_vaddr, extent);
+    return 0;
 }
 
 int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
@@ -194,10 +218,8 @@ int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& 
     // Whole words are written, the last one filled up with zeros.
     const uint64_t written = (static_cast<uint64_t>(size) + 3) / 4 * 4;
     if (!fits_memory(0, written, memory)) {
-        OmbrixPrintError(kSource, 96, name,
-                         "The file %s does not fit in the memory (%#llx bytes, memory of %#llx bytes)\n",
-                         path, static_cast<unsigned long long>(written),
-                         static_cast<unsigned long long>(memory->size()));
+        // The size is below 4 GiB here, so the report can name the memory's end.
+        refuse_outside_memory(name, memory, 0, written, [](uint64_t) { return 100; });
         fclose(file);
         return 0;
     }
@@ -372,6 +394,10 @@ int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uin
         return 0;
     }
     if (!fits_memory(header.sh_addr, header.sh_size, memory)) {
+        const auto line_of = [&](uint64_t address) {
+            return write_line(header.sh_addr, header.sh_size, address);
+        };
+        if (refuse_outside_memory(name, memory, header.sh_addr, header.sh_size, line_of)) return 0;
         OmbrixPrintError(kSource, 240, name,
                          "Section %s does not fit in the memory (address %#llx, %#llx bytes, memory of %#llx "
                          "bytes)\n",

@@ -10,7 +10,6 @@
 #include "cpp/iss_services.h"
 #include "cpp/monitor_engine.h"
 #include "cpp/run_stop.h"
-#include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/spin_wait.h"
@@ -139,7 +138,8 @@ void arm_parvex_services::release_requests() {
 void arm_parvex_services::kernel_finished() {
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
-        done_count.in_service = false;
+        if (done_count.request == handover::state::in_service) done_count.request = handover::state::cut;
+        done_count.start_sent = true;
         done_count.publish();
     }
     done_count.condition.notify_all();
@@ -157,29 +157,19 @@ void arm_parvex_services::stop_manager() {
 
 void arm_parvex_services::response_to_request() {
     request_arguments.payload = &request_payload;
-    const auto answered = [this] {
-        {
-            std::lock_guard<std::mutex> lock(done_count.mutex);
-            done_count.serving = false;
-        }
-        done_count.condition.notify_all();
-    };
     try {
-        while (!stop_requested) {
+        // Also after the stop, until the link closes: every request read is answered, the later ones as
+        // refused, so that a peer never waits for an answer to a request that vanished.
+        for (;;) {
             // Until a serving function has done its work the request counts as refused; the tags that have
             // none (the simulator's own) are answered so.
             request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
-            const bool running = manager.response_to_request(request_arguments);
-            answered();
-            if (!running) {
-                // The link ended by itself (or the end of the simulation closed it).
-                note_link_end(!manager.m_handler.stop_reason().empty());
-                notify_global_stop();
-                return;
-            }
+            if (!manager.response_to_request(request_arguments)) break;
         }
+        // The link ended by itself, or the end of the simulation closed it.
+        note_link_end(!manager.m_handler.stop_reason().empty());
+        notify_global_stop();
     } catch (const std::exception& e) {
-        answered();
         // Only a programming error gets here (an emptied callback slot); the run cannot go on without it.
         std::printf("ERROR: serving a QEMU request failed: %s\n", e.what());
         std::fflush(stdout);
@@ -194,23 +184,26 @@ void arm_parvex_services::note_link_end(bool error) {
 }
 
 void arm_parvex_services::add_to_event_queue(parvexu::TLMuTag tag) {
+    bool serve = false;
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
-        done_count.serving = true;
+        serve = !done_count.released;
+        done_count.request = handover::state::queued;
+        done_count.publish();
     }
-    event_queue.push(tag);
+    if (serve) event_queue.push(tag);
     // "thread" answers a sync that takes no time, or a bus access to a plain register, within microseconds.
     parvex::spin_briefly([this] { return done_count.settled.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(done_count.mutex);
     done_count.condition.wait(lock, [this] { return done_count.settled_now(); });
-    if (done_count.count > 0) {
-        --done_count.count;
-        done_count.publish();
-        return;
+    const handover::state outcome = done_count.request;
+    done_count.request = handover::state::none;
+    done_count.publish();
+    // Not served: "thread" never took it (the run was ending), or the end cut it short. It must not be
+    // answered as if it had been carried out.
+    if (outcome != handover::state::done && outcome != handover::state::served) {
+        request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
     }
-    // Let go by the stop watcher without the request done: "thread" never took it, or the run ended while it
-    // was being served. It must not be answered as if it had been carried out.
-    request_payload.set_response_status(tlm::TLM_GENERIC_ERROR_RESPONSE);
 }
 
 void arm_parvex_services::publish_time() {
@@ -224,11 +217,26 @@ uint64_t arm_parvex_services::units_per_nanosecond() {
     return units;
 }
 
+void arm_parvex_services::work_done() {
+    bool released = false;
+    {
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        if (done_count.request == handover::state::in_service) done_count.request = handover::state::served;
+        done_count.publish();
+        released = done_count.released;
+    }
+    // Until the stop path lets it go, the response thread waits for the request to be done.
+    if (released) done_count.condition.notify_all();
+}
+
 void arm_parvex_services::end_service(bool done) {
     {
         std::lock_guard<std::mutex> lock(done_count.mutex);
-        done_count.in_service = false;
-        if (done) ++done_count.count;
+        // A request answered already (released after its work was done) is left as it is.
+        if (done_count.request == handover::state::served) done_count.request = handover::state::done;
+        if (done_count.request == handover::state::in_service) {
+            done_count.request = done ? handover::state::done : handover::state::cut;
+        }
         done_count.publish();
     }
     done_count.condition.notify_all();
@@ -239,20 +247,13 @@ void arm_parvex_services::thread() {
         for (;;) {
             publish_time();
             if (stop_requested || kernel_stopping()) break;
-            // Waiting for the peer holds the whole kernel. A process that can still run at this time may stop
-            // the run (a component without its configuration, a misused module API), and a stop that is never
-            // made cannot end the run: those processes run first, without simulated time passing.
-            if (sc_core::sc_pending_activity_at_current_time()) {
-                wait(sc_core::SC_ZERO_TIME);
-                continue;
-            }
             const parvexu::TLMuTag tag = event_queue.pop();
             {
                 std::lock_guard<std::mutex> lock(done_count.mutex);
                 // The stop watcher may have let the response thread go between the pop and here; the request
                 // then belongs to it again.
                 if (done_count.released) break;
-                done_count.in_service = true;
+                done_count.request = handover::state::in_service;
                 done_count.publish();
             }
             try {
@@ -263,9 +264,9 @@ void arm_parvex_services::thread() {
             }
             // Before the answer leaves: a timestamp sent after the peer has its answer carries the new time.
             publish_time();
-            // A stop made while the request was served (the software's stop register, a critical monitoring
-            // error) ends the run before the request is complete: it is answered as the stop path answers.
-            end_service(!kernel_stopping());
+            // Its serving function returned: the request was served, also when it stopped the run (a critical
+            // monitoring error); its answer is the status it left.
+            end_service(true);
         }
     } catch (const sc_core::sc_unwind_exception&) {
         throw;
@@ -295,21 +296,14 @@ bool arm_parvex_services::request_has_data(unsigned int needed, parvexu::TLMuTag
 void arm_parvex_services::served() { request_payload.set_response_status(tlm::TLM_OK_RESPONSE); }
 
 void arm_parvex_services::bus_access() {
-    // Refused before the bus, and the run goes on: a request without data moves nothing, and bytes beyond
-    // 4 GiB have no address on the platform's 32-bit buses.
+    // Refused before the bus, and the run goes on: a request without data moves nothing.
     if (!request_has_data(1, parvexu::TLMU_BUS_ACCESS)) return;
-    if (!tlm_helper::fits_32bit_bus(request_payload.get_address(), request_payload.get_data_length())) {
-        OmbrixPrintWarning(name(),
-                           "QEMU bus access of %u bytes at address 0x%llx ends beyond 0xffffffff: ignored\n",
-                           request_payload.get_data_length(),
-                           static_cast<unsigned long long>(request_payload.get_address()));
-        request_payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
-        return;
-    }
     request_payload.set_dmi_allowed(false);
     request_payload.set_response_status(tlm::TLM_INCOMPLETE_RESPONSE);
     tlm_utility::set_source_id(&request_payload, source_id);
     sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
+    // Like an address that no slave covers, one beyond 4 GiB is the bus's to refuse: the processing side's
+    // interconnect does, before routing.
     (*axi_master)->access(request_payload, delay);
     if (request_payload.get_response_status() != tlm::TLM_OK_RESPONSE) {
         std::printf("Stopping after transaction error on bus\n");
@@ -319,6 +313,9 @@ void arm_parvex_services::bus_access() {
         wait(sc_core::SC_ZERO_TIME);
         return;
     }
+    // The slave has taken the access: that is its answer, also when the run ends during the bus latency (the
+    // software's write of the stop register ends it inside the access).
+    work_done();
     wait(delay);
 }
 
@@ -432,24 +429,33 @@ void arm_parvex_services::send_timestamp_to_parvexu() {
 void arm_parvex_services::start_of_simulation() {
     std::array<unsigned char, 4> zero{};
     parvex_transaction(zero.data(), 4, parvexu::TLMU_START_OF_SIMULATION);
+    {
+        // A request that came before the start (and that a stop at the start leaves unserved) is answered
+        // only now.
+        std::lock_guard<std::mutex> lock(done_count.mutex);
+        done_count.start_sent = true;
+        done_count.publish();
+    }
+    done_count.condition.notify_all();
     if (debug) iss->notifyDebugReady();
 }
 
 void arm_parvex_services::end_of_simulation() {
     // No process runs any more: the requests still open are answered before the end request goes out, the one
-    // "thread" was serving as refused. A peer that does not answer cannot hold the end (bounded waits).
+    // "thread" was serving as it left it. A peer that does not answer cannot hold the end (bounded waits).
     release_requests();
     kernel_finished();
-    {
-        std::unique_lock<std::mutex> lock(done_count.mutex);
-        done_count.condition.wait_for(lock, parvex::stream_handler::kEndAnswerBound,
-                                      [this] { return !done_count.serving; });
-    }
+    parvex::stream_handler& link = manager.m_handler;
+    link.wait_requests_answered(std::chrono::steady_clock::now() + parvex::stream_handler::kEndAnswerBound);
     {
         // One hold of the mutex from the end request to the close: no timestamp slips in after the end.
         std::lock_guard<std::mutex> lock(manager.m_mutex);
         std::array<unsigned char, 4> zero{};
         exchange(zero.data(), 4, parvexu::TLMU_END_OF_SIMULATION);
+        // The requests read with the end's answer are the last: answered (refused) before the close.
+        link.stop_reading();
+        link.wait_requests_answered(std::chrono::steady_clock::now() +
+                                    parvex::stream_handler::kEndAnswerBound);
         manager.stop();
     }
     notify_global_stop();

@@ -37,9 +37,8 @@ enum interrupt_type { interrupt_on_rise = 0, interrupt_on_change = 1 };
 // accesses on the master port, syncs that let simulated time advance, software events, the debug-ready
 // signal and the timestamp offset. While no request is pending "thread" blocks the kernel's own OS thread in
 // the event queue, so simulated time advances only while it waits in a sync or after a bus access, and every
-// other process runs only then. It blocks only once every other process that can run at the current time has
-// run, and never once a stop has been requested: a stop made by a process ends the run through the normal
-// end path whatever the peer does.
+// other process runs only then. Every stop wakes it there: the run then ends through the normal end path
+// whatever the peer does.
 //
 // The simulator's own messages go out under the manager's mutex, one exchange at a time: the interrupt line
 // mask ("handle_irq"), the start and end of the simulation, a timestamp every 50 ms of wall-clock time, and
@@ -47,9 +46,13 @@ enum interrupt_type { interrupt_on_rise = 0, interrupt_on_change = 1 };
 //
 // No OS thread calls into the kernel: a stop (the global stop, or the link ending) reaches the kernel through
 // the event queue, whose stop makes "thread" call sc_stop; the simulated time reaches the timestamp thread
-// through `published_time`. Every stop also bounds the waits for the peer's answers. When the run ends, the
-// requests still open are answered ERROR before the end of the simulation goes to the peer. The constructor
-// starts three OS threads (stop watcher, response thread, timestamp thread) and the destructor joins them.
+// through `published_time`. Every stop also bounds the waits for the peer's answers.
+//
+// Every request of the peer is answered, and no answer goes out before the start of the simulation has gone
+// to the peer: a request whose serving function did its work gets the status that it left, one that the end
+// of the run cut short or left undone gets ERROR, and so does every request read after the stop, until the
+// link closes. The constructor starts three OS threads (stop watcher, response thread, timestamp thread) and
+// the destructor joins them.
 class arm_parvex_services : public sc_core::sc_module {
 public:
     SC_HAS_PROCESS(arm_parvex_services);
@@ -76,7 +79,7 @@ public:
 protected:
     void start_of_simulation() override;
     // Answers the requests still open, sends the end of the simulation to the peer (a bounded wait for its
-    // answer), closes the link and requests the global stop.
+    // answer), answers the requests read meanwhile, closes the link and requests the global stop.
     void end_of_simulation() override;
 
 private:
@@ -118,10 +121,13 @@ private:
     void served();
     static uint64_t units_per_nanosecond();
     void publish_time();
-    // "thread" leaves a request: done (the response thread may answer it) or abandoned (an exception, or the
-    // run stopped while it was served).
+    // "thread" has done the request's work: the payload holds its answer and is not touched any more, even
+    // when the run ends before "thread" is done with the request.
+    void work_done();
+    // "thread" leaves a request: done (the response thread may answer it) or abandoned (an exception).
     void end_service(bool done);
-    // The kernel will not resume "thread" any more: a request it was serving is not in service any longer.
+    // The kernel will not resume "thread" any more: a request it was serving is cut short, and no start of
+    // the simulation is still to come.
     void kernel_finished();
     // The stop path, from the stop watcher or the end of the simulation: the waits for answers become
     // bounded, the response thread and the timestamp thread are let go, and "thread" stops waiting for
@@ -137,23 +143,30 @@ private:
     parvex_slave_interface m_slave_interface;
     blocking_queue<parvexu::TLMuTag> event_queue;
 
-    // The hand-back of a request from "thread" to the response thread. `count`: requests done and not yet
-    // answered. `in_service`: "thread" has taken a request and not finished it, so its payload and buffers
-    // are in use. `released`: the stop path has let the response thread go; a request not in service is
-    // then answered as refused, without being executed. `serving`: the response thread holds a request it
-    // has not answered yet.
-    // `settled`: the response thread's wait is over (a request done, or let go), for a look without the
-    // lock; publish() refreshes it after every change, under the mutex.
+    // The hand-over of the peer's request between the response thread and "thread", and its hand-back.
     struct handover {
+        enum class state {
+            none,        // the response thread holds no request for "thread"
+            queued,      // pushed to "thread" (or, once released, to be answered as refused)
+            in_service,  // "thread" serves it: its payload and buffers are in use
+            served,      // its work is done: the payload's status is its answer; "thread" may still wait
+            done,        // "thread" has finished with it
+            cut,         // "thread" will not finish it (the run ended, an exception): not served
+        };
         std::mutex mutex;
         std::condition_variable condition;
-        int count = 0;
-        bool in_service = false;
+        state request = state::none;
+        // The stop path has let the response thread go: requests are not served any more.
         bool released = false;
-        bool serving = false;
+        // The start of the simulation has gone to the peer, or never will: answers may go out.
+        bool start_sent = false;
+        // settled_now(), for a look without the lock; publish() refreshes it after every change, under the
+        // mutex.
         std::atomic<bool> settled{false};
 
-        bool settled_now() const { return count > 0 || (released && !in_service); }
+        bool settled_now() const {
+            return request == state::done || (released && start_sent && request != state::in_service);
+        }
         void publish() { settled.store(settled_now(), std::memory_order_release); }
     } done_count;
 

@@ -13,17 +13,22 @@ namespace {
 
 bool end_file_lost = false;
 
-// Binary mode: the file holds the number and nothing else, on every platform. A file that cannot be created
-// is skipped without a message; one that is created but not written in full would hand its reader a wrong
-// end time, so that is reported and the process ends with a failure status.
+// Binary mode: the file holds the number and nothing else, on every platform. A file that cannot be created,
+// or is not written in full, leaves its reader without the end time (or with a wrong one): that is reported,
+// and the process ends with a failure status.
 void write_end_file(uint64_t time) {
     FILE* file = fopen("end_of_simulation", "wb");
-    if (file == nullptr) return;
+    if (file == nullptr) {
+        end_file_lost = true;
+        OmbrixPrintError("cpp/monitor_engine", 22, "Monitor Engine",
+                         "Could not create the file end_of_simulation: %s\n", strerror(errno));
+        return;
+    }
     int error = fprintf(file, "%" PRIu64, time) < 0 ? errno : 0;
     if (fclose(file) != 0 && error == 0) error = errno;
     if (error == 0) return;
     end_file_lost = true;
-    OmbrixPrintError("cpp/monitor_engine", __LINE__, "Monitor Engine",
+    OmbrixPrintError("cpp/monitor_engine", 26, "Monitor Engine",
                      "Could not write the file end_of_simulation: %s\n", strerror(error));
 }
 

@@ -47,6 +47,6 @@ private:
     std::unique_ptr<monitoring_engine_services> m_services;
 };
 
-// Whether the file end_of_simulation was created but could not be written in full (a full disk): the end time
-// it should hold is lost, and the process must not end as a success.
+// Whether the file end_of_simulation could not be created or not be written in full (a full disk): the end
+// time it should hold is lost, and the process must not end as a success.
 bool end_of_simulation_file_lost();

@@ -75,6 +75,11 @@ stop_signal_watcher::~stop_signal_watcher() {
     pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
 }
 
+void stop_signal_watcher::end_like_the_signal() {
+    const int number = m_taken.load();
+    if (number != 0) end_at_once(number);
+}
+
 void stop_signal_watcher::watch() {
     bool stop_requested = false;
     for (;;) {
@@ -89,6 +94,7 @@ void stop_signal_watcher::watch() {
         const int number = static_cast<int>(info.ssi_signo);
         if (stop_requested) end_at_once(number);
         stop_requested = true;
+        m_taken.store(number);
         printf("%s: the simulation stops; a second signal ends the process at once\n", signal_name(number));
         fflush(stdout);
         m_stop_request->request();

@@ -73,7 +73,15 @@ void stream_handler::send_request(const tlm_request& request) {
     send_message(request);
 }
 
-void stream_handler::send_response(const tlm_response& response) { send_message(response); }
+void stream_handler::send_response(const tlm_response& response) {
+    send_message(response);
+    // Counted once written or queued for the writer, so that a wait for the answers also sees it in the queue.
+    {
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        ++m_answers_sent;
+    }
+    m_answered_cv.notify_all();
+}
 
 template <typename Record>
 void stream_handler::send_message(const Record& record) {
@@ -146,7 +154,7 @@ bool stream_handler::read_request(tlm_request& request) {
             got = true;
             break;
         }
-        if (!m_reading) {
+        if (!m_reading && !m_reading_stopped) {
             if (read_connection(lock, &request, nullptr, clock::time_point::max())) {
                 got = true;
                 break;
@@ -205,7 +213,7 @@ bool stream_handler::read_response(tlm_response& response) {
                 continue;
             }
         }
-        if (!m_reading) {
+        if (!m_reading && !m_reading_stopped) {
             if (read_connection(lock, nullptr, &response, std::min(until, now + kAnswerReadSlice))) {
                 got = true;
                 break;
@@ -227,7 +235,12 @@ void stream_handler::wait_turn(std::unique_lock<std::mutex>& lock, wanted want, 
                !m_running;
     });
     lock.lock();
-    if ((request ? !m_requests.empty() : !m_responses.empty()) || !m_reading || !m_running) return;
+    if ((request ? !m_requests.empty() : !m_responses.empty()) || (!m_reading && !m_reading_stopped) ||
+        !m_running)
+        return;
+    // The end of the run may have come while the lock was let go: its wake-up is then missed, but not its
+    // bound.
+    if (!request && m_ending) until = std::min(until, m_end_deadline);
     int& sleepers = request ? m_request_sleepers : m_response_sleepers;
     std::condition_variable& cv = request ? m_request_cv : m_response_cv;
     ++sleepers;
@@ -272,6 +285,22 @@ stream_handler::read_result stream_handler::read_some(clock::time_point until, t
         const bool ready = caller && spin_briefly([this] { return m_in_socket->receive_now(); });
         if (!ready && !m_in_socket->wait_readable(poll_timeout(until))) return read_result::timed_out;
     }
+    {
+        // Once reading has stopped no byte is taken: a message is read whole or not at all.
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        if (m_reading_stopped) return read_result::ended;
+        m_decoding = true;
+    }
+    struct decoding_done {
+        stream_handler& handler;
+        ~decoding_done() {
+            {
+                std::lock_guard<std::mutex> lock(handler.m_read_mutex);
+                handler.m_decoding = false;
+            }
+            handler.m_read_idle_cv.notify_all();
+        }
+    } done{*this};
     if (traits::eq_int_type(in.sgetc(), traits::eof())) {
         end_of_input();
         return read_result::ended;
@@ -320,6 +349,7 @@ void stream_handler::end_of_input() {
 bool stream_handler::deliver(tlm_request* request_to, tlm_response* response_to) {
     if (m_decoder.message_kind() == wire_decoder::kind::request) {
         std::unique_lock<std::mutex> lock(m_read_mutex);
+        ++m_requests_read;
         if (request_to != nullptr && m_requests.empty()) {
             std::swap(*request_to, m_decoder.request());
             return true;
@@ -339,42 +369,60 @@ bool stream_handler::deliver(tlm_request* request_to, tlm_response* response_to)
     }
     tlm_response& response = m_decoder.response();
     std::string error;
+    std::string mismatch;
     bool keep = false;
-    std::unique_lock<std::mutex> lock(m_read_mutex);
-    if (!accept_response(bytes_to_int<uint32_t>(response.tag), keep, error)) {
-        lock.unlock();
+    bool filled = false;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_read_mutex);
+        if (accept_response(bytes_to_int<uint32_t>(response.tag), keep, error, mismatch) && keep) {
+            if (response_to != nullptr && m_responses.empty()) {
+                std::swap(*response_to, response);
+                filled = true;
+            } else {
+                m_responses.push_back(std::move(response));
+                m_responses_ready.fetch_add(1, std::memory_order_release);
+                wake = m_response_sleepers > 0;
+            }
+        }
+    }
+    if (!error.empty()) {
         halt(error);
         return false;
     }
-    if (!keep) return false;
-    if (response_to != nullptr && m_responses.empty()) {
-        std::swap(*response_to, response);
-        return true;
+    if (!mismatch.empty()) {
+        std::printf("WARNING: %s\n", mismatch.c_str());
+        std::fflush(stdout);
     }
-    m_responses.push_back(std::move(response));
-    m_responses_ready.fetch_add(1, std::memory_order_release);
-    const bool wake = m_response_sleepers > 0;
-    lock.unlock();
     if (wake) m_response_cv.notify_all();
-    return false;
+    return filled;
 }
 
-bool stream_handler::accept_response(uint32_t tag, bool& keep, std::string& error) {
-    // A request given up on at the end of the run may never be answered: an answer with another tag passes
-    // it by.
-    while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag) {
+bool stream_handler::accept_response(uint32_t tag, bool& keep, std::string& error, std::string& mismatch) {
+    // A request given up on at the end of the run may never be answered: an answer that carries the tag of a
+    // later request passes it by.
+    const auto answers_later = [this, tag] {
+        return std::any_of(m_outstanding.begin() + 1, m_outstanding.end(),
+                           [tag](const outstanding_request& r) { return !r.abandoned && r.tag == tag; });
+    };
+    while (!m_outstanding.empty() && m_outstanding.front().abandoned && m_outstanding.front().tag != tag &&
+           answers_later()) {
         m_outstanding.pop_front();
     }
+    // Taken by the next request instead, it would be a wrong answer to that one.
     if (m_outstanding.empty()) {
         error = "QEMU sent a response with tag " + std::to_string(tag) + " while no request was open";
         return false;
     }
+    // Answers come in the order of the requests; the tag is not what matches them.
     const outstanding_request answered = m_outstanding.front();
     m_outstanding.pop_front();
-    if (answered.tag != tag) {
-        error = "QEMU sent a response with tag " + std::to_string(tag) + " to the request with tag " +
-                std::to_string(answered.tag);
-        return false;
+    if (answered.tag != tag && !m_tag_mismatch_reported) {
+        m_tag_mismatch_reported = true;
+        mismatch = "QEMU sent a response with tag " + std::to_string(tag) + " to the request with tag " +
+                   std::to_string(answered.tag) +
+                   ": it is taken as that request's answer, as answers come in the order of the requests "
+                   "(further such answers are not reported)";
     }
     keep = !answered.abandoned;
     return true;
@@ -395,6 +443,25 @@ void stream_handler::bound_answer_waits() {
         m_end_deadline = clock::now() + kEndAnswerBound;
     }
     m_response_cv.notify_all();
+}
+
+void stream_handler::stop_reading() {
+    std::unique_lock<std::mutex> lock(m_read_mutex);
+    m_reading_stopped = true;
+    m_read_idle_cv.wait(lock, [this] { return !m_decoding; });
+}
+
+bool stream_handler::wait_requests_answered(clock::time_point until) {
+    {
+        std::unique_lock<std::mutex> lock(m_read_mutex);
+        if (!m_answered_cv.wait_until(lock, until,
+                                      [this] { return m_answers_sent >= m_requests_read || !m_running; }))
+            return false;
+    }
+    // Written, not only queued: the writer thread drops what is still queued when the link stops.
+    std::unique_lock<std::mutex> lock(m_outgoing_mutex);
+    return m_write_done_cv.wait_until(lock, until,
+                                      [this] { return (m_outgoing.empty() && !m_writing) || !m_running; });
 }
 
 void stream_handler::set_answer_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat) {
@@ -437,6 +504,7 @@ void stream_handler::stream_writer() {
             std::lock_guard<std::mutex> lock(m_outgoing_mutex);
             m_writing = false;
         }
+        m_write_done_cv.notify_all();
         if (!written) return;
     }
 }
@@ -448,7 +516,9 @@ void stream_handler::stream_reader() {
         const uint64_t arrivals = m_arrivals;
         m_reader_cv.wait_for(lock, kReaderQuiet);
         if (!m_running) break;
-        if (m_reading || m_request_waiters > 0 || m_response_waiters > 0 || m_arrivals != arrivals) continue;
+        if (m_reading || m_reading_stopped || m_request_waiters > 0 || m_response_waiters > 0 ||
+            m_arrivals != arrivals)
+            continue;
         read_connection(lock, nullptr, nullptr, clock::time_point::max());
     }
 }
@@ -475,11 +545,13 @@ void stream_handler::halt(const std::string& reason, bool by_link) {
 // miss the wake-up.
 void stream_handler::wake_all() {
     { std::lock_guard<std::mutex> lock(m_read_mutex); }
+    m_answered_cv.notify_all();
     m_request_cv.notify_all();
     m_response_cv.notify_all();
     m_reader_cv.notify_all();
     { std::lock_guard<std::mutex> lock(m_outgoing_mutex); }
     m_outgoing_cv.notify_all();
+    m_write_done_cv.notify_all();
 }
 
 void stream_handler::stop() {

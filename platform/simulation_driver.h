@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -25,38 +26,25 @@ inline void report_handler(const sc_core::sc_report& report, const sc_core::sc_a
     sc_core::sc_report_handler::default_handler(report, actions);
 }
 
-}  // namespace simulation_driver_detail
+// Standard output for the whole process, set before any thread exists (every thread prints to it):
+// unbuffered, so that the console shows each trace as it comes, and a standard output that goes away (the
+// pipe to a `tee` that ended with Ctrl-C) fails its writes instead of killing the simulator with SIGPIPE, so
+// the run still reaches its end and writes its end files.
+inline void set_up_standard_output() {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    signal(SIGPIPE, SIG_IGN);
+}
 
-// The whole run of the simulator, from the kernel's report settings to the platform's teardown. `Platform` is
-// built right after the library is initialised and destroyed when this returns, after the log is closed; the
-// simulator's sc_main runs it with the platform netlist, tests with a platform of their own. Returns 1 when
-// the run ended because of an error the simulator reported (cpp/run_stop.h), else 0.
+// The run itself, from the platform's construction to its teardown; the exit status.
 template <typename Platform>
-int run_simulation() {
+int run_platform() {
     using namespace sc_core;
-
-    // Suppressing abort replaces the throw suppression: only abort ends up suppressed.
-    sc_report_handler::suppress(SC_THROW);
-    sc_report_handler::suppress(SC_ABORT);
-    // Several components create inner objects under one shared instance name; the kernel renames them.
-    sc_report_handler::set_actions("object already exists", SC_DO_NOTHING);
-    sc_report_handler::set_actions(SC_ERROR, SC_THROW | SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP);
-    sc_report_handler::set_actions(SC_FATAL, SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP | SC_ABORT);
-    sc_report_handler::set_handler(&simulation_driver_detail::report_handler);
 
     time_t start_time = 0;
     time_t end_time = 0;
-
-    log_file = fopen("log.txt", "w");
-
-    ombrixlib_initialize();
-
-    // Before the platform, whose threads inherit the blocked signals; it outlives the platform's teardown.
-    stop_signal_watcher signals("stop_signals");
     // Constructed, bound and attached here; its members go in reverse order of creation.
     [[maybe_unused]] Platform platform;
 
-    setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout << "Starting simulation.\n";
 
     start_time = time(nullptr);
@@ -81,6 +69,40 @@ int run_simulation() {
     std::cout.flush();
 
     close_log_file();
-    // A run whose end time was not recorded in full is no success for whoever waits for that file.
+    // A run whose end time was not recorded is no success for whoever waits for that file.
     return run_failed() || end_of_simulation_file_lost() ? 1 : 0;
+}
+
+}  // namespace simulation_driver_detail
+
+// The whole run of the simulator, from the kernel's report settings to the platform's teardown. `Platform` is
+// built right after the library is initialised and destroyed before this returns, after the log is closed;
+// the simulator's sc_main runs it with the platform netlist, tests with a platform of their own. Returns 1
+// when the run ended because of an error the simulator reported (cpp/run_stop.h) or without its end time
+// recorded, else 0. A run that SIGINT, SIGTERM or SIGHUP stopped does not return: once the platform is torn
+// down the process ends by that signal, so that whoever started it sees it.
+template <typename Platform>
+int run_simulation() {
+    using namespace sc_core;
+
+    simulation_driver_detail::set_up_standard_output();
+
+    // Suppressing abort replaces the throw suppression: only abort ends up suppressed.
+    sc_report_handler::suppress(SC_THROW);
+    sc_report_handler::suppress(SC_ABORT);
+    // Several components create inner objects under one shared instance name; the kernel renames them.
+    sc_report_handler::set_actions("object already exists", SC_DO_NOTHING);
+    sc_report_handler::set_actions(SC_ERROR, SC_THROW | SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP);
+    sc_report_handler::set_actions(SC_FATAL, SC_LOG | SC_DISPLAY | SC_CACHE_REPORT | SC_STOP | SC_ABORT);
+    sc_report_handler::set_handler(&simulation_driver_detail::report_handler);
+
+    log_file = fopen("log.txt", "w");
+
+    ombrixlib_initialize();
+
+    // Before the platform, whose threads inherit the blocked signals; it outlives the platform's teardown.
+    stop_signal_watcher signals("stop_signals");
+    const int status = simulation_driver_detail::run_platform<Platform>();
+    signals.end_like_the_signal();
+    return status;
 }

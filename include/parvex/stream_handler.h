@@ -31,9 +31,9 @@ namespace parvex {
 // requests, answers and the peer's close are taken also then. The decoding of a message goes on where the
 // last reader stopped, so a caller can give up its turn in the middle of a message.
 //
-// Answers are matched to the simulator's own requests in order: each response must carry the tag of the
-// oldest request sent and not yet answered. A response with another tag, or with no request open, is a
-// protocol error that stops the link.
+// Answers are matched to the simulator's own requests in order: each response answers the oldest request sent
+// and not yet answered, whatever its tag (the first one whose tag differs is reported once). A response while
+// no request is open is a protocol error that stops the link.
 //
 // An answer is waited for as long as the link is open: a processor paused in a debugger holds the run, it
 // does not fail it. A wait that goes on is reported (which request, and how to end the run), and the end of
@@ -73,6 +73,12 @@ public:
     // kEndAnswerBound after the first call, so that the end of the simulation can still be exchanged with a
     // peer that answers and cannot be held by one that does not. The link stays open. Any thread.
     void bound_answer_waits();
+    // No message is read any more (the link stays open): returns once none is being read, so that the
+    // requests read so far are all there will be. Any thread but one reading the link.
+    void stop_reading();
+    // Waits, at most until `until`, until every request read from the peer has been answered and the answers
+    // are written; true when they are (or the link has ended, so that no answer can go any more).
+    bool wait_requests_answered(std::chrono::steady_clock::time_point until);
 
     // Ends the link: the threads and every waiting caller leave, the socket (when the streams are a socket)
     // is shut down so that a blocked receive returns, and both threads are joined. No restart.
@@ -125,9 +131,10 @@ private:
     // kind is queued then: only the reader of the moment queues), else to its queue. True when the record
     // was filled.
     bool deliver(tlm_request* request_to, tlm_response* response_to);
-    // Tag checks of an answer; false with `error` set when it answers nothing. Sets `keep` when its caller
-    // still waits for it (the request was not given up on). Under m_read_mutex.
-    bool accept_response(uint32_t tag, bool& keep, std::string& error);
+    // Takes an answer as the one to the oldest open request; false with `error` set when no request is open.
+    // Sets `keep` when its caller still waits for it (the request was not given up on), and `mismatch` to
+    // the warning for the first answer of the link whose tag is not its request's. Under m_read_mutex.
+    bool accept_response(uint32_t tag, bool& keep, std::string& error, std::string& mismatch);
     void end_of_input();
     // A caller that finds the connection taken waits, spinning a little first, for its message, its turn to
     // read, the stop or `until`.
@@ -151,11 +158,16 @@ private:
 
     // The read side: who reads the connection, who waits, what came for whom.
     std::mutex m_read_mutex;
-    std::condition_variable m_request_cv;                 // callers of read_request that sleep
-    std::condition_variable m_response_cv;                // callers of read_response that sleep
-    std::condition_variable m_reader_cv;                  // the reader thread between its looks; stop
-    std::condition_variable m_read_idle_cv;               // nobody reads any more (stop waits for it)
-    bool m_reading = false;                               // a thread reads the connection
+    std::condition_variable m_request_cv;    // callers of read_request that sleep
+    std::condition_variable m_response_cv;   // callers of read_response that sleep
+    std::condition_variable m_reader_cv;     // the reader thread between its looks; stop
+    std::condition_variable m_read_idle_cv;  // nobody reads any more (stop waits for it)
+    bool m_reading = false;                  // a thread reads the connection
+    bool m_decoding = false;         // of that reading, a thread takes bytes of the connection right now
+    bool m_reading_stopped = false;  // stop_reading() was called: no byte is taken any more
+    uint64_t m_requests_read = 0;    // requests of the peer read, ever
+    uint64_t m_answers_sent = 0;     // answers handed to send_response, ever
+    std::condition_variable m_answered_cv;                // m_answers_sent grew; the link ended
     std::atomic<bool> m_reading_now{false};               // m_reading, for waiters that look without the lock
     int m_request_waiters = 0, m_response_waiters = 0;    // callers inside read_request, read_response
     int m_request_sleepers = 0, m_response_sleepers = 0;  // of those, the ones asleep on their condition
@@ -166,6 +178,7 @@ private:
     std::deque<tlm_response> m_responses;
     std::atomic<std::size_t> m_responses_ready{0};
     std::deque<outstanding_request> m_outstanding;
+    bool m_tag_mismatch_reported = false;
     std::chrono::milliseconds m_warning_after;
     std::chrono::milliseconds m_warning_repeat;
     clock::time_point m_last_warning = clock::time_point::min();

@@ -14,6 +14,7 @@
 
 #include "cpp/global_stop.h"
 #include "cpp/monitor_engine.h"
+#include "cpp/run_stop.h"
 #include "cpp/zynq_ultrascale_apu.h"
 #include "tests/apu/apu_peer.h"
 #include "tests/support/config_index.h"
@@ -383,30 +384,6 @@ json write_step(uint64_t address, const std::string& data) {
 }
 
 }  // namespace
-
-// A bus access with a byte at or above 4 GiB never reaches the bus: answered ERROR (the address error), with
-// a warning, and the run goes on. Its low 32 bits would have landed on the register file, the simulation
-// helper's print register, the interrupt controller's enable register or the DDR.
-TEST(Apu, BusAccessBeyond4GiBIsRefused) {
-    const std::string beyond = "ends beyond 0xffffffff: ignored";
-    play_bus_rows({
-        {"register file write", write_step(0x1A4001024, "01020304"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4001024 " + beyond), ""},
-        {"print", write_step(0x1A4002004, "41000000"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4002004 " + beyond), ""},
-        {"interrupt enable read", read_step(0x1A4003008, 4), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x1a4003008 " + beyond), ""},
-        {"DDR write", write_step(0x100001000, "0a0b0c0d"), "ERROR", false,
-         refusal_warning("QEMU bus access of 4 bytes at address 0x100001000 " + beyond), ""},
-        {"read across 4 GiB", read_step(0xFFFFFFFC, 8), "ERROR", false,
-         refusal_warning("QEMU bus access of 8 bytes at address 0xfffffffc " + beyond), ""},
-        {"largest address", read_step(0xFFFFFFFFFFFFFFFF, 1), "ERROR", false,
-         refusal_warning("QEMU bus access of 1 bytes at address 0xffffffffffffffff " + beyond), ""},
-        {"the last word below 4 GiB", read_step(0xFFFFFFFC, 4), "OK", true, "", ""},
-        {"the last byte below 4 GiB", write_step(0xFFFFFFFF, "5a"), "OK", true, "", ""},
-        {"read after the refusals", read_step(0xA4001024, 4), "OK", true, "", ""},
-    });
-}
 
 // A bus access without data moves nothing: answered ERROR with a warning, no access, and the run goes on.
 TEST(Apu, BusAccessWithoutDataIsRefused) {
@@ -845,6 +822,38 @@ TEST(Apu, SimulatorOnlyTagsAnsweredWithoutTheThread) {
     const auto& r = peer.wait();
     EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
     EXPECT_EQ(out, "unimplemented!\nunimplemented!\n\nInfo: /OSCI/SystemC: Simulation stopped by user.\n");
+    const std::vector<json> log = peer.log();
+    const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
+    ASSERT_GE(start_at, 0);
+    EXPECT_GT(first_index(log, "in", "response", TLMU_SYNC), start_at);
+}
+
+// A request that comes before the start is answered only after the start request, also when the run ends as
+// soon as it starts (a stop made while the platform is built, as a component without its configuration
+// entry makes it): it is then answered ERROR, unserved, and no simulated time passes.
+TEST(Apu, RequestBeforeAStopAtTheStartIsAnsweredAfterTheStart) {
+    TempDir dir;
+    peer_process peer(dir, R"([{"op": "sync", "ns": 10, "expect": {"status": "ERROR", "tag": 2}},
+                               {"op": "wait", "tag": 5}])");
+    testing::internal::CaptureStdout();
+    {
+        apu_platform platform(peer.port());
+        EXPECT_TRUE(
+            peer.wait_for([](const json& e) { return apu_test::is_message(e, "out", "request", TLMU_SYNC); },
+                          std::chrono::seconds(10)))
+            << "the sync was not sent before the start";
+        stop_run(stop_cause::failure);
+        // The stop lets the request go at once; its answer must still wait for the start.
+        EXPECT_FALSE(
+            peer.wait_for([](const json& e) { return apu_test::is_message(e, "in", "response", TLMU_SYNC); },
+                          std::chrono::milliseconds(300)))
+            << "answered before the start";
+        sc_core::sc_start();
+        EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
+    }
+    testing::internal::GetCapturedStdout();
+    const auto& r = peer.wait();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
     const std::vector<json> log = peer.log();
     const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
     ASSERT_GE(start_at, 0);

@@ -106,8 +106,8 @@ int sc_main(int argc, char* argv[]) {
         iss.validateFilename(argv[3]);
         printf("valid\n");
     } else if (op == "load") {
-        // load <processor> <core> [verbose] [swap]: prints every write the memory received.
-        iss_test::TestMemory memory;
+        // load <processor> <core> [verbose] [swap] [memory size]: prints every write the memory received.
+        iss_test::TestMemory memory(argc > 6 ? std::stoull(argv[6], nullptr, 0) : uint64_t{1} << 32);
         iss.load_program_into_memory(&memory, static_cast<int>(core_argument(argc, argv)),
                                      flag_argument(argc, argv, 5));
         for (const auto& w : memory.writes()) {

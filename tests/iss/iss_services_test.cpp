@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/iss/elf_fixtures.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scenario.h"
@@ -360,9 +361,15 @@ TEST(IssServices, LoadProgramIntoMemory) {
     struct Case {
         const char* label;
         std::string application, bootloader;
-        std::vector<std::string> extra;  // verbose, swap
+        std::vector<std::string> extra;  // verbose, swap, memory size
         int status;
         std::string out;
+    };
+    const auto refused_at = [](int line, const char* address) {
+        return error("cpp/OmbrixISSUtility", line,
+                     std::string("Cannot access memory @ 0x") + address +
+                         ". Check that DebugModule is bound to this memory.\n") +
+               iss_error(194, "Cannot flash the code in memory\n");
     };
     const std::string app_writes = "write 0x0: 01 02 03 04\n";
     const std::string flashed = "ISS: Code flashed in LMB BRAM from 0x0 to 0x";
@@ -400,12 +407,27 @@ TEST(IssServices, LoadProgramIntoMemory) {
          {},
          2,
          error("cpp/OmbrixIoUtility", 19, "Cannot open file named gone.bin")},
+        // Programs partly outside a memory of 0x1002 bytes: refused before anything is written, at the first
+        // address outside it.
+        {"segment past the memory's end",
+         "app.elf",
+         "",
+         {"0", "0", "0x1002"},
+         1,
+         refused_at(397, "00001002")},
+        {"raw image past the memory's end", "app.bin", "", {"0", "0", "2"}, 1, refused_at(100, "00000002")},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const ConfigIndex index = write_all_records(dir, compiled(c.application, c.bootloader));
         dir.write("app.bin", "\x01\x02\x03\x04");
         dir.write("boot.bin", std::string("\x0a\x0b\x0c\x0d\x0e\x0f", 6));
+        // Seven bytes at 0x1000.
+        iss_test::build_program(
+            dir, "app.elf", iss_test::ElfClass::elf32,
+            "    .section .data,\"aw\"\n    .globl start\nstart:\n    .byte 1,2,3,4,5,6,7\n",
+            "ENTRY(start)\nPHDRS { image PT_LOAD; }\n"
+            "SECTIONS {\n  . = 0x1000;\n  .data : { *(.data) } :image\n}\n");
         std::vector<std::string> args = {"load", "cpu0", "12"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ProcessResult r = run_probe(dir, index, args);

@@ -526,7 +526,9 @@ TEST(ProgramLoader, RawImageLargerThanTheAddressSpace) {
 
 // A segment or image that does not fit the memory is refused before anything is written: a memory of 64 KiB
 // is not asked for a billion word writes of a zero fill, and a segment of the whole 4 GiB is written, not
-// counted as 0 bytes.
+// counted as 0 bytes. The refusal is the report that its writes would give at the first address outside the
+// memory, from the line of the write that holds that address; only what that report cannot name, an end past
+// 4 GiB, has a text of its own.
 TEST(ProgramLoader, ProgramsThatDoNotFitTheMemory) {
     struct Case {
         const char* label;
@@ -554,31 +556,38 @@ TEST(ProgramLoader, ProgramsThatDoNotFitTheMemory) {
         dir.write("prog.bin", std::string(size, '\x5a'));
         return dir.file("prog.bin");
     };
+    auto refused_at = [](const char* address) {
+        return std::string("Cannot access memory @ 0x") + address +
+               ". Check that DebugModule is bound to this memory.\n";
+    };
     const uint64_t k64KiB = 0x10000;
     const uint64_t k4GiB = uint64_t{1} << 32;
     const Case cases[] = {
         {"segment up to the memory's end",
          [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFF9"); }, k64KiB, -1, 0, "", 3},
+        // Written as a word at 0xfffa, then a half word and the byte at 0x10000.
         {"segment one byte past the memory's end",
-         [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFFA"); }, k64KiB, -1, 287,
-         "Program header 0 does not fit in the memory (address 0xfffa, 0x7 bytes, memory of 0x10000 bytes)\n",
-         0},
+         [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFFA"); }, k64KiB, -1, 422,
+         refused_at("00010000"), 0},
+        // A word at 0xfffb, then the half word across the end.
+        {"segment whose last half word crosses the memory's end",
+         [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0xFFFB"); }, k64KiB, -1, 415,
+         refused_at("00010000"), 0},
         {"segment above the memory", [&](Dir d) { return seven_bytes_at(d, ElfClass::elf32, "0x20000"); },
-         k64KiB, -1, 287,
-         "Program header 0 does not fit in the memory (address 0x20000, 0x7 bytes, memory of 0x10000 "
-         "bytes)\n",
-         0},
-        {"zero fill up to 4 GiB", [&](Dir d) { return sized(d, "0x1000", 7, 0xFFFFF000); }, k64KiB, -1, 287,
-         "Program header 0 does not fit in the memory (address 0x1000, 0xfffff000 bytes, memory of 0x10000 "
-         "bytes)\n",
-         0},
+         k64KiB, -1, 397, refused_at("00020000"), 0},
+        {"zero fill up to 4 GiB", [&](Dir d) { return sized(d, "0x1000", 7, 0xFFFFF000); }, k64KiB, -1, 397,
+         refused_at("00010000"), 0},
         // The first of its writes is refused: the load gets as far as writing.
         {"4 GiB of zero fill in a 4 GiB memory", [&](Dir d) { return sized(d, "0x0", 0, k4GiB); }, k4GiB, 0,
-         397, "Cannot access memory @ 0x00000000. Check that DebugModule is bound to this memory.\n", 0},
+         397, refused_at("00000000"), 0},
+        {"zero fill past 4 GiB in a 4 GiB memory", [&](Dir d) { return sized(d, "0x1000", 7, k4GiB); }, k4GiB,
+         -1, 285,
+         "Program header 0 does not fit in the 32-bit address space (address 0x1000, 0x100000000 bytes)\n",
+         0},
         {"raw image filling the memory", [&](Dir d) { return raw(d, 8); }, 8, -1, 0, "", 2},
         // Written as three words: 12 bytes.
-        {"raw image past the memory's end", [&](Dir d) { return raw(d, 9); }, 8, -1, 96,
-         "The file %s does not fit in the memory (0xc bytes, memory of 0x8 bytes)\n", 0},
+        {"raw image past the memory's end", [&](Dir d) { return raw(d, 9); }, 8, -1, 100,
+         refused_at("00000008"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -726,13 +735,13 @@ TEST(ProgramLoader, SectionLoading) {
     EXPECT_NE(text.find("\tloading section .text: 0x00010000-0x00010008\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\tinitializing section .bss: 0x00030005-0x0003000e\n"), std::string::npos) << text;
 
-    // A memory that ends where .data begins: .text and .rodata are loaded, .data is refused whole.
+    // A memory that ends where .data begins: .text and .rodata are loaded, .data is refused whole, with the
+    // report of its first write.
     TestMemory short_memory(0x30000);
     EXPECT_EQ(load_sections(path, short_memory, text), 0);
     EXPECT_NE(
-        text.find(error_header(240) +
-                  "Section .data does not fit in the memory (address 0x30000, 0x5 bytes, memory of 0x30000 "
-                  "bytes)\n"),
+        text.find(error_header(397) +
+                  "Cannot access memory @ 0x00030000. Check that DebugModule is bound to this memory.\n"),
         std::string::npos)
         << text;
     EXPECT_EQ(short_memory.written_count(), 8u + 6u);

@@ -131,8 +131,8 @@ TEST(MonitorEngine, ConfigurationRecords) {
 }
 
 // Runs with nothing open at their end: exec_end_of_simulation (when asked for) is followed at once by
-// exec_end, an end file that cannot be created changes nothing else, and categories the plug-in did not ask
-// for, configuration included, make no call.
+// exec_end, an end file that cannot be created is reported and changes nothing else, and categories the
+// plug-in did not ask for, configuration included, make no call.
 TEST(MonitorEngine, WholeSequenceOfQuietRuns) {
     const std::string lists =
         "\"component_names\": [{\"name\": \"reception0\", \"id\": 4}], "
@@ -165,7 +165,11 @@ TEST(MonitorEngine, WholeSequenceOfQuietRuns) {
         const ProcessResult r = run_probe(dir, "stop_at_1500us");
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, std::string(kernel_stop_info) + "ended at 1500 us\n");
+        const std::string not_created =
+            c.end_file_blocked ? "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:22)\n"
+                                 "Could not create the file end_of_simulation: Is a directory\n\n"
+                               : "";
+        EXPECT_EQ(r.out, std::string(kernel_stop_info) + not_created + "ended at 1500 us\n");
         if (c.end_file_blocked) {
             EXPECT_TRUE(std::filesystem::is_directory(dir.file("end_of_simulation")));
         } else {

@@ -3,15 +3,16 @@
 // the APU on a processor peer (the end request). The module "actor" prints "running" at 100 ns, once the peer
 // has had simulated time advance; the peer then keeps the kernel waiting, and a test stops the run from
 // outside.
-//   outside_stop_probe <peer port> [hold_end]
+//   outside_stop_probe <peer port> [hold_end | warn]
 // With hold_end the actor's end-of-simulation callback, the last one, takes 20 s: a test can act while the
-// run is ending.
+// run is ending. With warn the actor's "running" is a warning report, which flushes every stream.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <systemc>
 #include <thread>
 
+#include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/display_redirect.h"
 #include "cpp/monitor_engine.h"
 #include "cpp/reset_manager.h"
@@ -23,6 +24,7 @@ namespace {
 
 std::string peer_port;
 bool hold_end = false;
+bool warn = false;
 
 struct actor : sc_core::sc_module {
     SC_HAS_PROCESS(actor);
@@ -31,7 +33,11 @@ struct actor : sc_core::sc_module {
     void run() {
         wait(100, sc_core::SC_NS);
         // To standard output and log.txt.
-        OmbrixPrint("running\n");
+        if (warn) {
+            OmbrixPrintWarning("actor", "running\n");
+        } else {
+            OmbrixPrint("running\n");
+        }
     }
     void end_of_simulation() override {
         if (!hold_end) return;
@@ -63,5 +69,6 @@ int sc_main(int argc, char* argv[]) {
     if (argc < 2) return 64;
     peer_port = argv[1];
     hold_end = argc > 2 && std::string(argv[2]) == "hold_end";
+    warn = argc > 2 && std::string(argv[2]) == "warn";
     return run_simulation<probe_platform>();
 }

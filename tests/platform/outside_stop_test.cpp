@@ -1,9 +1,11 @@
-// How a run ends when it is stopped from outside (the stop file, SIGINT, SIGTERM, SIGHUP, a second signal) or
-// when its end files cannot be written (a full disk): the report it prints, its exit status, and what it
-// keeps of the end of a run: the end report, the file end_of_simulation, the end request to the processor and
-// the monitoring plug-in's end calls.
+// How a run ends when it is stopped from outside (the stop file, SIGINT, SIGTERM, SIGHUP, a second signal),
+// when its end files cannot be written (a full disk, a name taken by a directory) or when its standard output
+// goes away: the report it prints, its exit status or the signal that ends it, and what it keeps of the end
+// of a run: the end report, the file end_of_simulation, the end request to the processor, the monitoring
+// plug-in's end calls and the platform's teardown.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -45,30 +47,38 @@ void write_configuration(const TempDir& dir) {
 
 // What the end of a run keeps.
 enum Kept : unsigned {
-    kEndReport = 1,
+    kEndReport = 1,   // on standard output
     kEndFile = 2,     // end_of_simulation holds the end time
     kEndRequest = 4,  // the processor peer received the end request
     kPluginEnd = 8,   // the plug-in received the end time and its end call
-    kAll = 15,
+    kTeardown = 16,   // the platform was torn down: the plug-in's context destroyed
+    kAll = 31,
 };
 
 const char* const kEndLost =
     "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:26)\n"
     "Could not write the file end_of_simulation: No space left on device\n\n";
+const char* const kEndNotCreated =
+    "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:22)\n"
+    "Could not create the file end_of_simulation: Is a directory\n\n";
 const char* const kLogLost =
     "\nOmbrixLib Error  : [sc_main](cpp/display_redirect:48)\nCould not write log.txt: No space left on "
     "device\n\n";
+const char* const kRunningWarning = "\nOmbrixLib Warning: [actor]\nrunning\n\n";
 
 TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
+    enum class End { none, full, directory };  // what stands where an end file goes
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, int>> triggers;  // output text, then signal (or kStopFile)
         std::vector<int> ignored_at_start;
-        const char* full_file;  // made a link to /dev/full; null: none
-        bool hold_end;          // the probe's last end-of-simulation callback takes 20 s
-        const char* announced;  // the signal that the stop message names; null: no such message
-        const char* report;     // an error report on standard output; null: none
-        int status;             // exit status; negative: killed by that signal
+        const char* end_file;  // which end file is in the way; null: none
+        End in_the_way;
+        const char* probe_mode;  // the probe's second argument: "hold_end", "warn" or none
+        bool output_closed;      // standard output closed once the probe prints "running"
+        const char* announced;   // the signal that the stop message names; null: no such message
+        const char* report;      // an error report on standard output; null: none
+        int status;              // exit status; negative: killed by that signal
         unsigned kept;
     };
     using Triggers = std::vector<std::pair<const char*, int>>;
@@ -76,23 +86,122 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
     const Triggers hup_then_term = {{"running\n", SIGHUP}, {"", SIGTERM}};
     const Triggers int_twice = {{"running\n", SIGINT}, {"ending\n", SIGINT}};
     const Case cases[] = {
-        {"stop file", stop_file, {}, nullptr, false, nullptr, nullptr, 0, kAll},
-        {"SIGINT", {{"running\n", SIGINT}}, {}, nullptr, false, "SIGINT", nullptr, 0, kAll},
-        {"SIGTERM", {{"running\n", SIGTERM}}, {}, nullptr, false, "SIGTERM", nullptr, 0, kAll},
-        {"SIGHUP", {{"running\n", SIGHUP}}, {}, nullptr, false, "SIGHUP", nullptr, 0, kAll},
+        {"stop file", stop_file, {}, nullptr, End::none, nullptr, false, nullptr, nullptr, 0, kAll},
+        // The whole end, then the process ends by the signal, so that its caller sees it.
+        {"SIGINT",
+         {{"running\n", SIGINT}},
+         {},
+         nullptr,
+         End::none,
+         nullptr,
+         false,
+         "SIGINT",
+         nullptr,
+         -SIGINT,
+         kAll},
+        {"SIGTERM",
+         {{"running\n", SIGTERM}},
+         {},
+         nullptr,
+         End::none,
+         nullptr,
+         false,
+         "SIGTERM",
+         nullptr,
+         -SIGTERM,
+         kAll},
+        {"SIGHUP",
+         {{"running\n", SIGHUP}},
+         {},
+         nullptr,
+         End::none,
+         nullptr,
+         false,
+         "SIGHUP",
+         nullptr,
+         -SIGHUP,
+         kAll},
         // Started under nohup: the hangup changes nothing, the termination that follows stops the run.
-        {"SIGHUP ignored", hup_then_term, {SIGHUP}, nullptr, false, "SIGTERM", nullptr, 0, kAll},
+        {"SIGHUP ignored",
+         hup_then_term,
+         {SIGHUP},
+         nullptr,
+         End::none,
+         nullptr,
+         false,
+         "SIGTERM",
+         nullptr,
+         -SIGTERM,
+         kAll},
         // The second one comes while the run is ending: what the end did so far stays, the rest is not done.
-        {"second SIGINT", int_twice, {}, nullptr, true, "SIGINT", nullptr, -SIGINT, kAll ^ kEndReport},
-        {"full end file", stop_file, {}, "end_of_simulation", false, nullptr, kEndLost, 1, kAll ^ kEndFile},
-        {"full log", stop_file, {}, "log.txt", false, nullptr, kLogLost, 0, kAll},
+        {"second SIGINT",
+         int_twice,
+         {},
+         nullptr,
+         End::none,
+         "hold_end",
+         false,
+         "SIGINT",
+         nullptr,
+         -SIGINT,
+         kAll ^ kEndReport ^ kTeardown},
+        {"full end file",
+         stop_file,
+         {},
+         "end_of_simulation",
+         End::full,
+         nullptr,
+         false,
+         nullptr,
+         kEndLost,
+         1,
+         kAll ^ kEndFile},
+        {"end file that cannot be created",
+         stop_file,
+         {},
+         "end_of_simulation",
+         End::directory,
+         nullptr,
+         false,
+         nullptr,
+         kEndNotCreated,
+         1,
+         kAll ^ kEndFile},
+        {"full log", stop_file, {}, "log.txt", End::full, nullptr, false, nullptr, kLogLost, 0, kAll},
+        // The report flushes every stream, and the log's failure with them: its own cause is still the one
+        // reported.
+        {"full log after a report",
+         stop_file,
+         {},
+         "log.txt",
+         End::full,
+         "warn",
+         false,
+         nullptr,
+         kLogLost,
+         0,
+         kAll},
+        // The pipe to a `tee` that has ended: the run goes on to its end, which it can no longer print.
+        {"standard output closed",
+         stop_file,
+         {},
+         nullptr,
+         End::none,
+         nullptr,
+         true,
+         nullptr,
+         nullptr,
+         0,
+         kAll ^ kEndReport},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_configuration(dir);
-        if (c.full_file != nullptr) {
-            ASSERT_EQ(symlink("/dev/full", dir.file(c.full_file).c_str()), 0);
+        if (c.in_the_way == End::full) {
+            ASSERT_EQ(symlink("/dev/full", dir.file(c.end_file).c_str()), 0);
+        } else if (c.in_the_way == End::directory) {
+            ASSERT_EQ(mkdir(dir.file(c.end_file).c_str(), 0700), 0);
         }
         apu_test::peer_process peer(
             dir, R"([{"op": "sync", "ns": 100}, {"op": "wait", "tag": 5, "timeout": 20}])");
@@ -102,6 +211,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
         options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
         options.timeout_seconds = 40;
         options.ignored_signals = c.ignored_at_start;
+        if (c.output_closed) options.close_output_on = "running\n";
         for (const auto& trigger : c.triggers) {
             const int number = trigger.second;
             options.on_output.emplace_back(trigger.first, [&dir, number](int pid) {
@@ -113,7 +223,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
             });
         }
         std::vector<std::string> args = {peer.port()};
-        if (c.hold_end) args.push_back("hold_end");
+        if (c.probe_mode != nullptr) args.push_back(c.probe_mode);
         const test_support::ProcessResult r = test_support::run_process(OUTSIDE_STOP_PROBE, args, options);
         const std::string all = r.out + "\nstderr:\n" + r.err;
 
@@ -125,12 +235,16 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
             EXPECT_FALSE(r.exited) << all;
             EXPECT_EQ(r.signal, -c.status) << all;
         }
+        const bool warned = c.probe_mode != nullptr && std::string(c.probe_mode) == "warn";
         const std::string announcement =
             c.announced != nullptr ? c.announced + std::string(kStopMessage) : "";
         const std::string report = c.report != nullptr ? c.report : "";
         EXPECT_NE(r.out.find(announcement + report), std::string::npos) << all;
         // No other report, and a signal is announced once.
-        EXPECT_EQ(count_of(r.out, "OmbrixLib"), count_of(report, "OmbrixLib")) << all;
+        EXPECT_EQ(count_of(r.out, "OmbrixLib"), count_of(report, "OmbrixLib") + (warned ? 1 : 0)) << all;
+        if (warned) {
+            EXPECT_NE(r.out.find(kRunningWarning), std::string::npos) << all;
+        }
         EXPECT_EQ(count_of(r.out, kStopMessage), announcement.empty() ? 0u : 1u) << all;
 
         EXPECT_EQ(r.out.find(kEndReportText) != std::string::npos, (c.kept & kEndReport) != 0) << all;
@@ -149,7 +263,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
         for (const auto& call : end_times) EXPECT_EQ(call.number("time"), 100000u);
         // The context goes with the platform, after the end report.
         EXPECT_EQ(test_support::calls_of(calls, "exec_destroy_context").size(),
-                  (c.kept & kEndReport) != 0 ? 1u : 0u);
+                  (c.kept & kTeardown) != 0 ? 1u : 0u);
     }
 }
 

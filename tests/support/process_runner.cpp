@@ -57,7 +57,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         dup2(err_pipe[1], 2);
         setpgid(0, 0);
         // Whatever this process was started with: a test of signals must not depend on its caller.
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
         for (int number : options.ignored_signals) signal(number, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
@@ -117,7 +117,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             char buf[65536];
             ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
-                (fds[i].fd == out_pipe[0] ? result.out : result.err).append(buf, static_cast<size_t>(got));
+                const bool out = fds[i].fd == out_pipe[0];
+                (out ? result.out : result.err).append(buf, static_cast<size_t>(got));
+                if (out && !options.close_output_on.empty() &&
+                    result.out.find(options.close_output_on) != std::string::npos) {
+                    close(out_pipe[0]);
+                    out_pipe[0] = -1;
+                    out_open = false;
+                }
                 while (next_action < options.on_output.size()) {
                     const auto& action = options.on_output[next_action];
                     const size_t found = result.out.find(action.first, searched_from);
@@ -135,7 +142,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         }
     }
     if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
 
     int status = 0;

@@ -13,8 +13,8 @@ struct ProcessResult {
     int exit_status = -1;  // 0..255 when exited
     int signal = 0;        // the signal that ended it, when not exited
     bool timed_out = false;
-    std::string out;  // everything written to standard output
-    std::string err;  // everything written to standard error
+    std::string out;      // everything written to standard output
+    std::string err;      // everything written to standard error
     long max_rss_kb = 0;  // peak resident memory of the process (and of the children it waited for), in KiB
 };
 
@@ -30,6 +30,10 @@ struct ProcessOptions {
     // as soon as the child's standard output holds its text, each next one when the output holds its text
     // after where the previous one was found.
     std::vector<std::pair<std::string, std::function<void(int)>>> on_output;
+    // Once the child's standard output holds this text, the pipe is closed: later writes of the child find
+    // no reader, as when the `tee` it writes to has ended (it starts with SIGPIPE's default action). Empty:
+    // never.
+    std::string close_output_on;
 };
 
 // Runs `program` with `args` (argv[1..]) and collects its output and status.

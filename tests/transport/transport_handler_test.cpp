@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/stream_handler.h"
@@ -129,40 +130,59 @@ TEST(StreamHandler, MessageHalfReadByOneCallerIsFinishedByTheNext) {
               "WARNING: QEMU did not answer the request with tag 7 before the end of the run\n");
 }
 
-// A response must answer the oldest open request: another tag, or none open, stops the link.
-TEST(StreamHandler, ResponseThatAnswersNothingStopsTheLink) {
+// A response answers the oldest open request whatever its tag: taken, the link goes on, and the first answer
+// with another tag is reported, once for the link. A response while no request is open stops the link: taken
+// by the next request, it would be a wrong answer to that one.
+TEST(StreamHandler, ResponsesAreTakenInOrderWhateverTheirTag) {
     struct Case {
         const char* name;
-        bool send_first;
-        uint32_t answer_tag;
-        const char* reason;
+        std::vector<uint32_t> answer_tags;  // one request with tag 5 per answer, each answered with this tag
+        const char* printed;
     };
+    const char* const once =
+        "WARNING: QEMU sent a response with tag 9 to the request with tag 5: it is taken as that request's "
+        "answer, as answers come in the order of the requests (further such answers are not reported)\n";
     const Case cases[] = {
-        {"wrong tag", true, 9, "QEMU sent a response with tag 9 to the request with tag 5"},
-        {"nothing open", false, 3, "QEMU sent a response with tag 3 while no request was open"},
+        {"its own tag", {5, 5}, ""},
+        {"another tag", {9, 5}, once},
+        {"another tag twice", {9, 0, 5}, once},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         testing::internal::CaptureStdout();
         {
             handler_link h;
-            if (c.send_first) {
+            for (size_t i = 0; i < c.answer_tags.size(); ++i) {
                 h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 5));
                 h.peer_receives_request();
+                const uint8_t mark = static_cast<uint8_t>(0x40 + i);
+                h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {mark}, c.answer_tags[i])));
+                tlm_response answer;
+                ASSERT_TRUE(h.handler.read_response(answer));
+                EXPECT_EQ(answer.data, (std::vector<uint8_t>{mark}));
+                EXPECT_EQ(tag_of(answer), c.answer_tags[i]);
             }
-            h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0}, c.answer_tag)));
-            tlm_response answer = make_response(TLM_STATUS::ERROR, {7, 7}, 77);
-            EXPECT_FALSE(h.handler.read_response(answer)) << c.name;
-            EXPECT_TRUE(h.wait_stopped()) << c.name;
-            EXPECT_EQ(answer.data, (std::vector<uint8_t>{7, 7})) << c.name << ": record changed";
-            EXPECT_EQ(h.handler.stop_reason(), c.reason) << c.name;
-            // The peer sees the link end.
-            tlm_transport t;
-            EXPECT_FALSE(h.link.peer->receive(t)) << c.name;
+            EXPECT_TRUE(h.handler.running());
+            EXPECT_EQ(h.handler.stop_reason(), "");
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string("ERROR: transport to QEMU stopped: ") + c.reason + "\n")
-            << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     }
+
+    testing::internal::CaptureStdout();
+    {
+        handler_link h;
+        h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0}, 3)));
+        tlm_response answer = make_response(TLM_STATUS::ERROR, {7, 7}, 77);
+        EXPECT_FALSE(h.handler.read_response(answer));
+        EXPECT_TRUE(h.wait_stopped());
+        EXPECT_EQ(answer.data, (std::vector<uint8_t>{7, 7})) << "record changed";
+        EXPECT_EQ(h.handler.stop_reason(), "QEMU sent a response with tag 3 while no request was open");
+        // The peer sees the link end.
+        tlm_transport t;
+        EXPECT_FALSE(h.link.peer->receive(t));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: transport to QEMU stopped: QEMU sent a response with tag 3 while no request was open\n");
 }
 
 const char* const kStillWaiting = "WARNING: QEMU has not answered the request with tag 7 for ";

@@ -206,7 +206,8 @@ TEST(TransportManager, SimulatorRequestWhilePeerRequestIsOpen) {
     EXPECT_EQ(read_back, (std::vector<unsigned char>{0xEF, 0xBE, 0xAD, 0xDE}));
 }
 
-// Answers that do not fit the request: the payload says so, its data stays; a wrong tag also ends the link.
+// Answers that do not fit the request: the payload says so, its data stays. An answer with another tag is
+// still the answer, taken in order, with a warning.
 TEST(TransportManager, FaultyAnswers) {
     struct Case {
         const char* name;
@@ -218,7 +219,8 @@ TEST(TransportManager, FaultyAnswers) {
         const char* printed = "";
     };
     const char* const wrong_tag =
-        "ERROR: transport to QEMU stopped: QEMU sent a response with tag 99 to the request with tag 0\n";
+        "WARNING: QEMU sent a response with tag 99 to the request with tag 0: it is taken as that request's "
+        "answer, as answers come in the order of the requests (further such answers are not reported)\n";
     const Case cases[] = {
         // An ERROR answer of the right length still brings its data (the stand-in's memory holds zeros).
         {"answered ERROR",
@@ -242,12 +244,12 @@ TEST(TransportManager, FaultyAnswers) {
          tlm::TLM_WRITE_COMMAND,
          tlm::TLM_BURST_ERROR_RESPONSE,
          true},
-        {"wrong tag",
+        {"answered with another tag",
          {"--wrong-tag", "99"},
          tlm::TLM_READ_COMMAND,
-         tlm::TLM_GENERIC_ERROR_RESPONSE,
-         false,
-         {0x11, 0x22, 0x33, 0x44},
+         tlm::TLM_OK_RESPONSE,
+         true,
+         {0, 0, 0, 0},
          wrong_tag},
         {"closed instead of answering",
          {"--never-answer", "--close-after", "1"},

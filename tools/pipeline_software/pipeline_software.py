@@ -227,12 +227,8 @@ class Software:
             if not self.finished:
                 self.sync(self.quantum_ns)
                 idle += 1
-        # The stop ends the run inside this access, which is therefore answered ERROR before the end of the
-        # simulation comes.
-        try:
-            self.write32(SIMULATION_HELPER, 0)
-        except (AccessFailed, LinkClosed):
-            pass
+        # The write takes effect and is answered OK; the end of the simulation follows.
+        self.write32(SIMULATION_HELPER, 0)
 
     def serve_interrupts(self):
         """Serves and acknowledges pending lines until none is left; reading the pending register again after
