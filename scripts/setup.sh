@@ -109,13 +109,210 @@ if plugin and not os.path.isabs(plugin):
 PYTHON
 }
 
-# Runs the simulator in the work directory, its console output also saved there; sets sim_status.
-run_simulator() {
+# The run's parties: the simulator, and the stand-ins by role (software, client), each with its process id,
+# its exit status once it has ended, whether it ended while the simulator's run was still going on, and the
+# signal the script stopped it with.
+standins=()
+running=()
+ended_order=()
+simulator_ended=0
+declare -A label_of=([software]="pipeline software stand-in" [client]="image client stand-in")
+declare -A pid_of=() status_of=() during_run=() stopped_with=() log_of=() report_of=()
+
+# Starts the simulator in the work directory, in the background, so that the script sees the stand-ins that
+# end before it; its console output is shown and also saved there.
+start_simulator() {
   echo "Running the simulator in $work/config (console output saved in $work/simulator.log)"
-  set +e
-  (cd "$work/config" && "$build/platform/platform_simulator") 2>&1 | tee "$work/simulator.log"
-  sim_status=${PIPESTATUS[0]}
-  set -e
+  # A Ctrl-C reaches the whole process group. The script goes on: the simulator ends its run on it, and the
+  # stand-ins, background jobs that keep SIGINT ignored, are ended after it as after any run. The copy of the
+  # console ignores it too and ends with the simulator's output.
+  trap : INT
+  exec {console}> >(exec tee -i "$work/simulator.log")
+  console_copy=$!
+  # A background job of a script starts with SIGINT ignored, and the simulator keeps a signal it was started
+  # with ignored: it gets SIGINT back, so that a Ctrl-C stops the run.
+  (cd "$work/config" && exec env --default-signal=INT "$build/platform/platform_simulator") >&"$console" 2>&1 &
+  simulator=$!
+  exec {console}>&-
+}
+
+# Waits until the simulator has ended; sets sim_status. A stand-in that ends before it is noted.
+wait_for_simulator() {
+  local pid status
+  while :; do
+    note_ended_standins
+    status=0
+    wait -n -p pid "$simulator" "${running[@]}" 2>/dev/null || status=$?
+    if [ "${pid-}" = "$simulator" ]; then
+      sim_status=$status
+      break
+    fi
+    # No process id: a Ctrl-C interrupted the wait.
+    [ -z "${pid-}" ] || standin_ended "$pid" "$status"
+  done
+  simulator_ended=1
+  # The whole console output is shown and saved before the summary.
+  wait "$console_copy" || true
+}
+
+# Sets `running` to the process ids of the stand-ins still there. Bash may have reaped one that ended during
+# another command (a command substitution) already; `wait -n` no longer returns it then, a plain wait does.
+note_ended_standins() {
+  local role status
+  running=()
+  for role in "${standins[@]}"; do
+    [ -z "${status_of[$role]-}" ] || continue
+    if kill -0 "${pid_of[$role]}" 2>/dev/null; then
+      running+=("${pid_of[$role]}")
+    else
+      status=0
+      wait "${pid_of[$role]}" 2>/dev/null || status=$?
+      standin_ended "${pid_of[$role]}" "$status"
+    fi
+  done
+}
+
+# standin_ended PID STATUS
+standin_ended() {
+  local role
+  for role in "${standins[@]}"; do
+    [ "${pid_of[$role]}" = "$1" ] || continue
+    status_of[$role]=$2
+    ended_order+=("$role")
+    # Once the simulator has written end_of_simulation its run is over: a stand-in that ends then ends with it.
+    if [ "$simulator_ended" = 0 ] && [ ! -e "$work/config/end_of_simulation" ]; then
+      during_run[$role]=1
+    fi
+  done
+}
+
+# The simulator closed both links as it ended. A stand-in still there 10 s later waits for a connection that
+# never came (the simulator ended before it connected), or cannot run (stopped by SIGSTOP or a debugger): it is
+# sent SIGTERM, and SIGCONT so that a stopped one takes it, then SIGKILL when it is still there 5 s later. A
+# debugger holds back the news of its end from the script: 5 s after the SIGKILL it is taken for ended by it.
+end_standins() {
+  local signal grace timer pid status role
+  for signal in TERM KILL ended; do
+    note_ended_standins
+    [ ${#running[@]} -gt 0 ] || return 0
+    grace=5
+    [ "$signal" != TERM ] || grace=10
+    sleep "$grace" &
+    timer=$!
+    while note_ended_standins && [ ${#running[@]} -gt 0 ]; do
+      status=0
+      wait -n -p pid "$timer" "${running[@]}" 2>/dev/null || status=$?
+      [ "${pid-}" != "$timer" ] || break
+      [ -z "${pid-}" ] || standin_ended "$pid" "$status"
+    done
+    if [ ${#running[@]} -eq 0 ]; then
+      kill "$timer" 2>/dev/null || true
+      wait "$timer" 2>/dev/null || true
+      return 0
+    fi
+    for pid in "${running[@]}"; do
+      if [ "$signal" = ended ]; then
+        standin_ended "$pid" $((128 + 9))
+        continue
+      fi
+      kill -"$signal" "$pid" 2>/dev/null || true
+      kill -CONT "$pid" 2>/dev/null || true
+      for role in "${standins[@]}"; do
+        [ "${pid_of[$role]}" != "$pid" ] || stopped_with[$role]=SIG$signal
+      done
+    done
+  done
+}
+
+# report_value FILE KEY: a top-level value of a stand-in's JSON report; empty when there is none.
+report_value() {
+  "$python" - "$1" "$2" <<'PYTHON'
+import json, sys
+try:
+    with open(sys.argv[1]) as f:
+        value = json.load(f).get(sys.argv[2])
+except (OSError, ValueError):
+    value = None
+print("" if value is None else value)
+PYTHON
+}
+
+# reason ROLE: why the stand-in failed, in its own words where it left any (a killed one left none).
+reason() {
+  local role=$1 status=${status_of[$1]} error
+  if [ -n "${stopped_with[$role]-}" ]; then
+    echo "still waiting 10 s after the simulator ended, stopped with ${stopped_with[$role]}"
+  elif [ "$status" -gt 128 ]; then
+    echo "killed by SIG$(kill -l "$status")"
+  else
+    error=$(report_value "${report_of[$role]}" error)
+    echo "${error:-exit status $status}"
+  fi
+}
+
+# describe ROLE: the stand-in's summary line, after its name.
+describe() {
+  local role=$1 files="(${log_of[$1]}, ${report_of[$1]})"
+  if [ -n "${stopped_with[$role]-}" ]; then
+    echo "$(reason "$role") $files"
+  elif [ "${status_of[$role]}" = 0 ]; then
+    echo "exit status 0 $files"
+  else
+    echo "exit status ${status_of[$role]} $files: $(reason "$role")"
+  fi
+}
+
+describe_simulator() {
+  local text="exit status $sim_status (console output: $work/simulator.log)"
+  [ "$sim_status" -le 128 ] || text+=": ended by SIG$(kill -l "$sim_status")"
+  echo "$text"
+}
+
+# Names the party whose failure came first: a stand-in that was killed, or that ended while the run was still
+# going on (it lost its link); then the simulator; then a stand-in that was stopped at the end; then one that
+# failed as the run ended (a connection lost, results missing); and last a software stand-in that got the end
+# of the simulation before its frames were shown (its run was ended: it waited in vain).
+name_first_failure() {
+  local role
+  for role in "${ended_order[@]}"; do
+    if [ -z "${stopped_with[$role]-}" ] && { [ "${status_of[$role]}" -gt 128 ] ||
+      { [ -n "${during_run[$role]-}" ] && [ "${status_of[$role]}" != 0 ] && ! got_the_end "$role"; }; }; then
+      name_failed "$role"
+      return 0
+    fi
+  done
+  if [ "$sim_status" -gt 128 ]; then
+    echo "The simulator was ended by SIG$(kill -l "$sim_status") (exit status $sim_status):" \
+      "see $work/simulator.log" >&2
+    return 0
+  elif [ "$sim_status" -ne 0 ]; then
+    echo "The simulator failed with exit status $sim_status: see $work/simulator.log" >&2
+    return 0
+  fi
+  for role in "${standins[@]}"; do
+    [ -z "${stopped_with[$role]-}" ] || { name_failed "$role"; return 0; }
+  done
+  for role in "${ended_order[@]}"; do
+    if [ "${status_of[$role]}" != 0 ] && ! got_the_end "$role"; then
+      name_failed "$role"
+      return 0
+    fi
+  done
+  for role in "${ended_order[@]}"; do
+    [ "${status_of[$role]}" = 0 ] || { name_failed "$role"; return 0; }
+  done
+}
+
+# got_the_end ROLE: the software stand-in ended on its own after the end of the simulation came.
+got_the_end() {
+  local ends
+  [ "$1" = software ] && [ "${status_of[$1]}" -le 128 ] || return 1
+  ends=$(report_value "${report_of[$1]}" end_of_simulation)
+  [ "${ends:-0}" != 0 ]
+}
+
+name_failed() {
+  echo "The ${label_of[$1]} failed: $(reason "$1") (see ${log_of[$1]})" >&2
 }
 
 # The stand-ins listen on the loopback ports the platform connects to (1026 for the processor, 5015 and 5016 for
@@ -123,58 +320,55 @@ run_simulator() {
 # the pipeline; the software stand-in then stops the run. With OMBRIX_STANDINS=0 only the simulator runs, for
 # a processor simulator and an image client of your own.
 run_platform() {
-  local frames="${OMBRIX_FRAMES:-5}"
+  local frames="${OMBRIX_FRAMES:-5}" role
   prepare_work_dir
   if [ "${OMBRIX_STANDINS:-1}" = "0" ]; then
-    run_simulator
-    echo "Simulator: exit status $sim_status (console output: $work/simulator.log)"
+    start_simulator
+    wait_for_simulator
+    echo "Simulator: $(describe_simulator)"
     exit "$sim_status"
   fi
+  log_of=([software]="$work/software.log" [client]="$work/image_client.log")
+  report_of=([software]="$work/software_report.json" [client]="$work/image_client_report.json")
   # -B: no bytecode caches in the sources. A frame takes about a second; the bound leaves ample room.
   local bound=$((120 + 10 * frames))
   "$python" -B "$root/tools/pipeline_software/pipeline_software.py" --frames "$frames" --timeout "$bound" \
     --ready-file "$work/software.ready" --report "$work/software_report.json" \
     --filtered-images "$work/filtered_images.raw" >"$work/software.log" 2>&1 &
-  software=$!
+  pid_of[software]=$!
+  standins+=(software)
   "$python" -B "$root/tools/image_client/image_client.py" --images "$frames" --timeout "$bound" \
     --ready-file "$work/image_client.ready" --report "$work/image_client_report.json" \
     --sent-images "$work/sent_images.raw" >"$work/image_client.log" 2>&1 &
-  client=$!
+  pid_of[client]=$!
+  standins+=(client)
   trap stop_standins EXIT
-  wait_ready "$work/software.ready" "$software" "$work/software.log" "pipeline software stand-in"
-  wait_ready "$work/image_client.ready" "$client" "$work/image_client.log" "image client stand-in"
+  wait_ready "$work/software.ready" "${pid_of[software]}" "$work/software.log" "pipeline software stand-in"
+  wait_ready "$work/image_client.ready" "${pid_of[client]}" "$work/image_client.log" "image client stand-in"
 
-  run_simulator
-  # The simulator closed both links as it ended; a stand-in still there waits for a connection that never
-  # came (the simulator ended before it connected).
-  end_standin "$software"
-  local software_status=$ended_status
-  end_standin "$client"
-  local client_status=$ended_status
+  start_simulator
+  wait_for_simulator
+  end_standins
   trap - EXIT
 
   echo
-  echo "Simulator: exit status $sim_status (console output: $work/simulator.log)"
-  echo "Pipeline software stand-in: $(describe "$software_status") ($work/software.log, $work/software_report.json)"
-  echo "Image client stand-in: $(describe "$client_status") ($work/image_client.log, $work/image_client_report.json)"
+  echo "Simulator: $(describe_simulator)"
+  echo "Pipeline software stand-in: $(describe software)"
+  echo "Image client stand-in: $(describe client)"
   if [ -e "$work/config/sc_stop" ]; then
     echo "The run was ended by the stop file $work/config/sc_stop; the next run refuses to start while it is" \
       "there (remove it, or set OMBRIX_REMOVE_STOP_FILE=1)."
   fi
-  if [ "$sim_status" -ne 0 ]; then
-    echo "The simulator failed with exit status $sim_status: see $work/simulator.log" >&2
-  elif [ "$software_status" != 0 ]; then
-    echo "The pipeline software stand-in failed: $(tail -n 1 "$work/software.log")" >&2
-  elif [ "$client_status" != 0 ]; then
-    echo "The image client stand-in failed: $(tail -n 1 "$work/image_client.log")" >&2
-  fi
+  name_first_failure
   if [ -s "$work/image_client_report.json" ]; then
     "$python" -B "$root/tools/image_client/frame_pictures.py" --report "$work/image_client_report.json" \
       --images "$work/sent_images.raw" --filtered "$work/filtered_images.raw" --out "$work/pictures" || true
   fi
   echo "Logs: $work/simulator.log, $work/software.log, $work/image_client.log"
   [ "$sim_status" -eq 0 ] || exit "$sim_status"
-  [ "$software_status" = 0 ] && [ "$client_status" = 0 ]
+  for role in "${standins[@]}"; do
+    [ "${status_of[$role]}" = 0 ] || exit 1
+  done
 }
 
 # wait_ready FILE PID LOG NAME: waits until the stand-in PID has written FILE (it listens then).
@@ -192,34 +386,10 @@ wait_ready() {
   exit 1
 }
 
-# end_standin PID: sets ended_status to the stand-in's exit status once it has ended, or to "stopped" when it
-# was still running 10 s after the simulator ended and was stopped.
-end_standin() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-    ended_status=stopped
-    return 0
-  fi
-  ended_status=0
-  wait "$1" || ended_status=$?
-}
-
-describe() {
-  if [ "$1" = stopped ]; then
-    echo "still waiting 10 s after the simulator ended, stopped"
-  else
-    echo "exit status $1"
-  fi
-}
-
-# Stops the stand-ins this script started when it ends before they do.
+# Stops the stand-ins this script started when it ends before they do (SIGCONT: a stopped one takes it too).
 stop_standins() {
-  kill "$software" "$client" 2>/dev/null || true
+  kill "${pid_of[@]}" 2>/dev/null || true
+  kill -CONT "${pid_of[@]}" 2>/dev/null || true
 }
 
 # sanitized KIND "TARGETS" CTEST-ARGS...: builds TARGETS with the sanitizers KIND (as -fsanitize takes them) in

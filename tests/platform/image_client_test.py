@@ -95,7 +95,8 @@ def test_images_and_frames(tool):
         received = read_exactly(images, 3 * SIZE)
         check(received == b"".join(generated(7, 3)), f"{name}: the three seeded images")
         records = [bytes(range(i * 16, i * 16 + 16)) for i in range(3)]
-        results.sendall(frame([], 0.002) + frame(records, 0.0125))
+        # One frame for each image: what the stand-in asks for.
+        results.sendall(frame([], 0.002) + frame(records, 0.0125) + frame(records[:1], 0.5))
         results.close()
         # The image connection stays open after the images and the results, until the simulator ends it.
         check(quiet(images), f"{name}: the image connection was closed or got more bytes")
@@ -108,8 +109,10 @@ def test_images_and_frames(tool):
         # Each record decoded as four little-endian signed 32-bit numbers.
         points = [[int.from_bytes(r[i:i + 4], "little", signed=True) for i in range(0, 16, 4)] for r in records]
         check(frames == [{"count": 0, "lines": [], "points": [], "duration": 0.002},
-                         {"count": 3, "lines": [r.hex() for r in records], "points": points, "duration": 0.0125}],
+                         {"count": 3, "lines": [r.hex() for r in records], "points": points, "duration": 0.0125},
+                         {"count": 1, "lines": [records[0].hex()], "points": points[:1], "duration": 0.5}],
               f"{name}: frames {frames}")
+        check(report["error"] is None, f"{name}: error {report['error']!r}")
         check(report["results"]["incomplete_bytes"] == 0 and not report["results"]["closed_early"],
               f"{name}: results {report['results']}")
 
@@ -151,6 +154,7 @@ def test_short_image(tool):
     received = read_all(images)
     full, following = generated(3, 2)
     check(received == full + following[:1000], f"one image and 1000 bytes of the next, got {len(received)} bytes")
+    results.sendall(frame([], 0.5))
     results.close()
     images.close()
     status, report, _ = t.finish()
@@ -206,7 +210,9 @@ def test_lock_step(tool):
         images.close()
         status, report, _ = t.finish()
         sent = min(answered + 1, 3)
-        check(status == 0 and report["images"]["images_sent"] == sent, f"{name}: {report['images']}")
+        # Results ended early: not every image got its frame.
+        check(status == (0 if answered == 3 else 1) and report["images"]["images_sent"] == sent,
+              f"{name}: status {status}, {report['images']}")
         check(len(report["results"]["frames"]) == answered, f"{name}: {len(report['results']['frames'])} frames")
         check((report["images"]["error"] is None) == (answered == 3), f"{name}: error {report['images']['error']}")
 
@@ -216,6 +222,44 @@ def test_lock_step(tool):
                            timeout=60)
         check(r.returncode == 2 and "--lock-step needs the results port" in r.stderr,
               f"lock-step without results refused: {r.returncode} {r.stderr!r}")
+
+
+def reset(s):
+    """Closes s with a reset instead of an orderly end."""
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+
+
+def test_failures(tool):
+    """What the stand-in was asked for and did not get: exit status 1, and the reason as the last line of standard
+    error and in the report."""
+    whole = frame([b"\x44" * 16], 0.5)
+    cases = [
+        # (what, bytes the test sends on the results connection, how it ends the image and the results
+        #  connection, reason)
+        ("fewer frames than images", whole, (socket.socket.close, socket.socket.close),
+         "1 of 2 frames came in before the simulator closed the results connection"),
+        ("a frame cut short", whole + whole[:20], (socket.socket.close, socket.socket.close),
+         "1 of 2 frames came in, and 20 bytes of one more, before the simulator closed the results connection"),
+        # Bytes that came before a reset are read first.
+        ("results connection reset", whole, (socket.socket.close, reset),
+         "the results connection failed after 1 of 2 frames (receive: [Errno 104] Connection reset by peer)"),
+        ("image connection reset", whole, (reset, socket.socket.close),
+         "the image connection failed after 2 of 2 images were sent (send: [Errno 104] Connection reset by peer); "
+         "1 of 2 frames came in before the simulator closed the results connection"),
+    ]
+    for name, sent, (end_images, end_results), reason in cases:
+        t = Tool(tool, "--images", "2")
+        images = t.connect("image_port")
+        results = t.connect("results_port")
+        read_exactly(images, 2 * SIZE)
+        results.sendall(sent)
+        end_images(images)
+        end_results(results)
+        status, report, err = t.finish()
+        check(status == 1, f"{name}: exit status {status}")
+        check(err.splitlines()[-1:] == [f"image_client: {reason}"], f"{name}: standard error {err!r}")
+        check(report["error"] == reason, f"{name}: report error {report['error']!r}")
 
 
 def test_incomplete_frame(tool):
@@ -285,7 +329,8 @@ def test_detach(tool):
 def main():
     tool = sys.argv[1]
     for test in (test_images_and_frames, test_image_files, test_short_image, test_results_closed_early,
-                 test_lock_step, test_incomplete_frame, test_both_absent, test_bounded_waits, test_detach):
+                 test_lock_step, test_failures, test_incomplete_frame, test_both_absent, test_bounded_waits,
+                 test_detach):
         test(tool)
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -25,8 +25,12 @@ Modes for the simulator's failure paths:
 With --ready-file the chosen ports are written there as JSON ({"image_port": .., "results_port": ..}, null
 for an absent port) once both ports listen; port 0 lets the system choose. With --detach the command returns
 once both ports listen and the stand-in goes on in the background.
-Exit status: 0 when done, 2 on bad arguments or image files or a port it cannot listen on, 3 when --timeout ran
-out or the simulator did not connect within --accept-timeout (the report is written).
+Exit status: 0 when done, 1 when it did not get what it was asked for: a connection was lost (reset, or the
+images could not all be sent), or fewer frames came in than whole images went out (or than
+--close-results-after), 2 on bad arguments or image files or a port it cannot listen on, 3 when --timeout ran
+out or the simulator did not connect within --accept-timeout. The report is written in every one of these
+cases; on a failure the reason goes to standard error as the last line ("image_client: " and the reason) and
+into the report's "error".
 """
 import argparse
 import json
@@ -181,11 +185,8 @@ class Progress:
 
 
 def wait_for_close(conn):
-    """Returns once the simulator closes the connection (it never sends on it)."""
-    try:
-        while conn.recv(4096):
-            pass
-    except OSError:
+    """Returns once the simulator closes the connection (it never sends on it); a reset raises OSError."""
+    while conn.recv(4096):
         pass
 
 
@@ -290,6 +291,34 @@ def read_results(listener, args, report, progress):
         progress.end()
 
 
+def failure(report, args, whole_images):
+    """The exit status and, for a failure, its reason: (0, None) when the stand-in got what it was asked for,
+    every image out and a frame of results for each."""
+    if report["timed_out"]:
+        return 3, f"timed out: the run did not end within {args.timeout:g} s"
+    never_connected = [side for side in ("images", "results")
+                       if (report[side]["error"] or "").startswith("accept: no connection")]
+    if never_connected:
+        return 3, f"the simulator did not connect ({', '.join(never_connected)}) within {args.accept_timeout:g} s"
+    images, results = report["images"], report["results"]
+    sent = 0 if "images" in args.absent else whole_images
+    wanted = 0 if "results" in args.absent else sent
+    if args.close_results_after is not None:
+        wanted = min(wanted, args.close_results_after)
+    frames = len(results["frames"])
+    reasons = []
+    if images["error"]:
+        reasons.append(f"the image connection failed after {images['images_sent']} of {sent} images were sent "
+                       f"({images['error']})")
+    if results["error"]:
+        reasons.append(f"the results connection failed after {frames} of {wanted} frames ({results['error']})")
+    elif frames < wanted:
+        part = f", and {results['incomplete_bytes']} bytes of one more," if results["incomplete_bytes"] else ""
+        reasons.append(f"{frames} of {wanted} frames came in{part} before the simulator closed the results "
+                       f"connection")
+    return (1, "; ".join(reasons)) if reasons else (0, None)
+
+
 def main(argv):
     args = parse_arguments(argv)
     images, short = load_images(args)
@@ -300,6 +329,7 @@ def main(argv):
         "images": {"connected": False, "images_sent": 0, "bytes_sent": 0, "short_image_bytes": 0, "error": None},
         "results": {"connected": False, "frames": [], "incomplete_bytes": 0, "closed_early": False, "error": None},
         "timed_out": False,
+        "error": None,
     }
     listeners = {}
     for side, port in (("images", args.image_port), ("results", args.results_port)):
@@ -339,21 +369,19 @@ def main(argv):
             report["timed_out"] = True
             break
     # The workers may still be changing the report when the time ran out.
-    standin.write_json(args.report, json.loads(json.dumps(report)))
+    report = json.loads(json.dumps(report))
+    status, report["error"] = failure(report, args, len(images))
+    standin.write_json(args.report, report)
     if args.sent_images:
         with open(args.sent_images, "wb") as f:
             f.write(b"".join(images[:report["images"]["images_sent"]]))
+    if report["error"]:
+        print(f"image_client: {report['error']}", file=sys.stderr)
     if report["timed_out"]:
-        print("image_client: timed out", file=sys.stderr)
         sys.stdout.flush()
-        os._exit(3)
-    never_connected = [side for side in ("images", "results")
-                       if (report[side]["error"] or "").startswith("accept: no connection")]
-    if never_connected:
-        print(f"image_client: the simulator did not connect ({', '.join(never_connected)}) within "
-              f"{args.accept_timeout:g} s", file=sys.stderr)
-        return 3
-    return 0
+        sys.stderr.flush()
+        os._exit(status)
+    return status
 
 
 if __name__ == "__main__":

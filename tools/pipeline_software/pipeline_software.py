@@ -28,7 +28,10 @@ the background.
 
 Run with Debian's /usr/bin/python3 (python3-avro). Exit status: 0 when the frames were shown, the stop written
 and the link ended; 1 when the link ended early or an access failed; 2 on bad usage or a port it cannot listen
-on; 3 when --timeout ran out.
+on; 3 when --timeout ran out. On a failure the reason goes to standard error as the last line
+("pipeline_software: " and the reason) and into the report's "error": how many of the frames were shown, and
+whether the simulator ended the run (its end of the simulation came), the link closed without it, or what else
+went wrong.
 """
 
 import argparse
@@ -381,6 +384,22 @@ def parse_args(argv):
     return args
 
 
+def failure_reason(software, peer, error, frames):
+    """Why the run did not give what it was asked for, as one line; None when it did. A run that the simulator
+    ended before the frames were shown (a stop file, a signal, an error of its own) sent the end of the
+    simulation; a link that closed without it was lost (the simulator was killed, the connection reset)."""
+    if error is None:
+        return f"protocol errors: {'; '.join(peer.protocol_errors)}" if peer.protocol_errors else None
+    if peer.sock is None or software.finished:
+        return error
+    shown = f"{software.frames_shown} of {frames} frames shown"
+    if peer.received(wire.END_OF_SIMULATION):
+        return f"{shown} when the simulator ended the run ({error})"
+    if peer.closed:
+        return f"the link to the simulator closed without the end of the simulation after {shown} ({error})"
+    return f"{error} after {shown}"
+
+
 def main(argv):
     args = parse_args(argv)
     if args.detach:
@@ -423,8 +442,11 @@ def main(argv):
             finished.set()
 
     threading.Thread(target=run, name="software", daemon=True).start()
-    if not finished.wait(args.timeout):
-        outcome["error"] = f"run did not end within {args.timeout} s"
+    if finished.wait(args.timeout):
+        outcome["error"] = failure_reason(software, peer, outcome["error"], args.frames)
+    else:
+        # Said while the link is still as the run left it.
+        outcome["error"] = failure_reason(software, peer, f"run did not end within {args.timeout} s", args.frames)
         if peer.sock is not None:
             peer.close()
     if outcome["error"]:
