@@ -4,8 +4,8 @@ first frame rate is printed, with the run going on:
 
   sigint          SIGINT to the script's whole process group, as a Ctrl-C in a terminal sends it: the run ends
                   with the end report, end_of_simulation and the end of the simulation at the software
-                  stand-in; the console copy is complete; the simulator's exit status is the one it documents
-                  for the signal and the script's follows from it
+                  stand-in; the console copy is complete; the simulator ends killed by SIGINT after its end
+                  (status 130) and the script exits with that status
   stop_software,  SIGSTOP of the stand-in, then the stop file: the script ends within 20 s, names the stopped
   stop_client     stand-in and leaves no stand-in behind
   kill_software,  SIGKILL of the stand-in (then, for the image client, the stop file once it has gone, since the
@@ -127,17 +127,6 @@ def reset(port):
                           capture_output=True, text=True, timeout=30).stdout
 
 
-def documented_signal_status(source):
-    """The simulator's exit status after a first SIGINT, as the README's "Stopping a run from outside" has it:
-    exit status 0, or the death by the signal (128 + its number) once the run has ended."""
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        paragraphs = f.read().split("\n\n")
-    paragraph = [p for p in paragraphs if p.startswith("SIGINT (Ctrl-C), SIGTERM and SIGHUP")]
-    if len(paragraph) != 1:
-        raise SystemExit("FAIL: no README paragraph on SIGINT, SIGTERM and SIGHUP")
-    return 0 if "exit status 0" in paragraph[0] else 128 + signal.SIGINT
-
-
 def summary(out, who):
     """The script's summary line of `who` ("Simulator" or a stand-in's), after the name."""
     match = re.search(rf"^{who}: (.*)$", out, re.M)
@@ -154,12 +143,12 @@ def named(err):
 def row_sigint(run, f, source):
     os.killpg(run.process.pid, signal.SIGINT)
     status, out, err = run.finish(BOUND)
-    expected = documented_signal_status(source)
+    # After its clean end the simulator ends killed by the signal, and the script passes that status on.
+    expected = 128 + signal.SIGINT
     f.check(summary(out, "Simulator") is not None and
             summary(out, "Simulator").startswith(f"exit status {expected} "),
-            f"the simulator's status: {summary(out, 'Simulator')!r}, documented {expected}")
-    # The software stand-in had not shown its frames: a simulator that exits 0 leaves the script's 1.
-    f.check(status == (expected or 1), f"exit status {status}")
+            f"the simulator's status: {summary(out, 'Simulator')!r}")
+    f.check(status == expected, f"exit status {status}")
     console = run.file("simulator.log") or ""
     f.check(console.count("SIGINT: the simulation stops") == 1, "not one SIGINT line on the console")
     f.check(re.search(r"\nSimulation has ended @\S+ s\nSimulation wall clock time: \d+ seconds\.\n\n$", console),
@@ -169,9 +158,8 @@ def row_sigint(run, f, source):
     f.check(end is not None and end.isdigit(), f"end_of_simulation holds {end!r}")
     report = json.loads(run.file("software_report.json") or "{}")
     f.check(report.get("end_of_simulation") == 1, "the software stand-in did not get the end of the simulation")
-    if expected:
-        f.check(named(err) == f"The simulator was ended by SIGINT (exit status {expected}): see "
-                              f"{run.work}/simulator.log", f"named: {named(err)!r}")
+    f.check(named(err) == f"The simulator was ended by SIGINT (exit status {expected}): see "
+                          f"{run.work}/simulator.log", f"named: {named(err)!r}")
 
 
 def stop_row(role):
