@@ -21,16 +21,17 @@ def _wait_listening(process, what):
 
 
 def start(root, work, frames, timeout, software_options=(), client_options=()):
-    """Starts the stand-ins of the tree `root` in `work` for a run of `frames` frames, each bounded to `timeout`
-    seconds, with their reports in work/software.json and work/client.json; returns (software, client) once
-    both listen. Their standard output is a pipe that carries their ready line and nothing after it."""
+    """Starts the stand-ins of the tree `root` in `work` for a run of `frames` frames (the image client sends
+    images until the simulator closes the connection), each bounded to `timeout` seconds, with their reports in
+    work/software.json and work/client.json; returns (software, client) once both listen. Their standard output
+    is a pipe that carries their ready line and nothing after it."""
     software = subprocess.Popen(
         [PYTHON, os.path.join(root, "tools/pipeline_software/pipeline_software.py"), "--frames", str(frames),
          *software_options, "--report", "software.json", "--timeout", str(timeout)],
         cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     client = subprocess.Popen(
-        [PYTHON, os.path.join(root, "tools/image_client/image_client.py"), "--images", str(frames),
-         *client_options, "--report", "client.json", "--timeout", str(timeout)],
+        [PYTHON, os.path.join(root, "tools/image_client/image_client.py"), *client_options, "--report",
+         "client.json", "--timeout", str(timeout)],
         cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         _wait_listening(software, "the software stand-in")
