@@ -40,6 +40,7 @@ constexpr int kStoppedStatus = 0;
 // The exit status of a run that a failed module call ended.
 constexpr int kFailedStatus = 1;
 constexpr int kStopFile = 0;
+constexpr int kProcessorCloses = -1;
 
 const char* const kPeerScript =
     R"([{"op": "sync", "ns": 1000000000}, {"op": "wait", "tag": 5, "timeout": 20}])";
@@ -126,19 +127,31 @@ struct probe_run {
     std::string all;       // for failure messages
 };
 
-probe_run run_probe(const std::string& mode, const std::vector<std::string>& values, bool client_takes,
-                    const std::string& warn_after_ms, const std::string& warn_repeat_ms,
-                    test_support::ProcessOptions options, const std::function<void(TempDir&)>& prepare = {}) {
+// How to run the probe.
+struct probe_setup {
+    std::string mode;
+    std::vector<std::string> values;
+    bool client_takes = true;  // the image client takes what display0 sends
+    std::string warn_after_ms = "10000";
+    std::string warn_repeat_ms = "60000";
+    std::vector<std::string> peer_args;
+    test_support::ProcessOptions options;
+    // Called with the working directory once it holds the configuration.
+    std::function<void(TempDir&)> prepare;
+};
+
+probe_run run_probe(probe_setup setup) {
     TempDir dir;
-    write_configuration(dir, mode);
-    if (prepare) prepare(dir);
-    apu_test::peer_process peer(dir, kPeerScript);
+    write_configuration(dir, setup.mode);
+    if (setup.prepare) setup.prepare(dir);
+    apu_test::peer_process peer(dir, kPeerScript, setup.peer_args);
     // filtering0 has no link.
     std::unique_ptr<image_client> client;
-    if (mode != "filtering") client.reset(new image_client(client_takes));
-    std::vector<std::string> args = {peer.port(), client ? client->port() : "0", warn_after_ms,
-                                     warn_repeat_ms, mode};
-    args.insert(args.end(), values.begin(), values.end());
+    if (setup.mode != "filtering") client.reset(new image_client(setup.client_takes));
+    std::vector<std::string> args = {peer.port(), client ? client->port() : "0", setup.warn_after_ms,
+                                     setup.warn_repeat_ms, setup.mode};
+    args.insert(args.end(), setup.values.begin(), setup.values.end());
+    test_support::ProcessOptions& options = setup.options;
     options.cwd = dir.path();
     options.environment["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"] = "1";
     options.timeout_seconds = 40;
@@ -155,8 +168,8 @@ probe_run run_probe(const std::string& mode, const std::vector<std::string>& val
 }
 
 // The end of a run that ended through its normal end: the end report, end_of_simulation holding its time, the
-// end request at the processor, the plug-in's end call.
-void expect_normal_end(const probe_run& run) {
+// end request at the processor (unless the processor closed the link), the plug-in's end call.
+void expect_normal_end(const probe_run& run, bool processor_there = true) {
     std::smatch ended;
     const bool reported = std::regex_search(
         run.result.out, ended,
@@ -168,7 +181,9 @@ void expect_normal_end(const probe_run& run) {
                  std::stod(run.end_file == "(none)" ? "-1" : run.end_file) / 1e12);
         EXPECT_EQ(ended[1].str(), end_time) << "end_of_simulation holds " << run.end_file;
     }
-    EXPECT_EQ(apu_test::messages(run.peer_log, "in", "request", kEndRequestTag).size(), 1u) << run.all;
+    EXPECT_EQ(apu_test::messages(run.peer_log, "in", "request", kEndRequestTag).size(),
+              processor_there ? 1u : 0u)
+        << run.all;
     EXPECT_EQ(test_support::calls_of(run.plugin_calls, "exec_end").size(), 1u);
 }
 
@@ -196,42 +211,52 @@ std::vector<double> warnings(const std::string& out, const std::string& pattern)
 }
 
 // While reception0 waits for its first image, or display0 for room to send, nothing else runs; the warning
-// says so, and the stop file or SIGINT then ends the run through its normal end within a second, with no
-// message of a failed link.
+// says so, and the stop file, SIGINT or the processor closing its link then ends the run through its normal
+// end, within a second of the stop, with no message of a failed link.
 TEST(ImageLink, StopWhileTheLinkWaitsEndsTheRun) {
     struct Case {
         const char* name;
         const char* mode;
-        int trigger;  // a signal, or kStopFile
+        int trigger;  // a signal, kStopFile or kProcessorCloses
         std::string awaited;
     };
     const std::string port = "\\(port \\d+\\)";
+    const std::string image = "image 1 from the image client " + port;
+    const std::string room = "room to send the results of frame \\d+ to the image client " + port;
     const Case cases[] = {
-        {"stop file while reception0 waits", "reception", kStopFile, "image 1 from the image client " + port},
-        {"SIGINT while reception0 waits", "reception", SIGINT, "image 1 from the image client " + port},
-        {"stop file while display0 waits", "display", kStopFile,
-         "room to send the results of frame \\d+ to the image client " + port},
-        {"SIGINT while display0 waits", "display", SIGINT,
-         "room to send the results of frame \\d+ to the image client " + port},
+        {"stop file while reception0 waits", "reception", kStopFile, image},
+        {"SIGINT while reception0 waits", "reception", SIGINT, image},
+        {"stop file while display0 waits", "display", kStopFile, room},
+        {"SIGINT while display0 waits", "display", SIGINT, room},
+        {"the processor closes its link while reception0 waits", "reception", kProcessorCloses, image},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string who = std::string(c.mode) + "0";
         TempDir* work = nullptr;
         clock_type::time_point stopped, ended;
-        test_support::ProcessOptions options;
-        // The warning is printed from inside the wait: the stop comes while the module waits.
-        options.on_output.emplace_back("WARNING: " + who + " has waited", [&](int pid) {
-            stopped = clock_type::now();
-            if (c.trigger == kStopFile) {
-                work->write("sc_stop", "");
-            } else {
-                kill(pid, c.trigger);
-            }
-        });
-        options.on_output.emplace_back(kEndReport, [&](int) { ended = clock_type::now(); });
-        const probe_run run =
-            run_probe(c.mode, {}, false, "200", "60000", options, [&](TempDir& dir) { work = &dir; });
+        probe_setup setup;
+        setup.mode = c.mode;
+        setup.client_takes = false;
+        setup.warn_after_ms = "200";
+        setup.prepare = [&](TempDir& dir) { work = &dir; };
+        if (c.trigger == kProcessorCloses) {
+            // Its incoming messages while the module waits are the timestamps, one every 50 ms: the link ends
+            // a second after the warning.
+            setup.peer_args = {"--close-after", "25"};
+        } else {
+            // The warning is printed from inside the wait: the stop comes while the module waits.
+            setup.options.on_output.emplace_back("WARNING: " + who + " has waited", [&](int pid) {
+                stopped = clock_type::now();
+                if (c.trigger == kStopFile) {
+                    work->write("sc_stop", "");
+                } else {
+                    kill(pid, c.trigger);
+                }
+            });
+            setup.options.on_output.emplace_back(kEndReport, [&](int) { ended = clock_type::now(); });
+        }
+        const probe_run run = run_probe(setup);
 
         EXPECT_FALSE(run.result.timed_out) << run.all;
         EXPECT_TRUE(run.result.exited) << run.all;
@@ -240,12 +265,14 @@ TEST(ImageLink, StopWhileTheLinkWaitsEndsTheRun) {
         ASSERT_EQ(waited.size(), 1u) << run.all;
         EXPECT_GE(waited[0], 0.2);
         EXPECT_EQ(count_of(run.result.out, "WARNING: "), 1u) << run.all;
-        EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.0)
-            << "s from the stop to the end";
+        if (c.trigger != kProcessorCloses) {
+            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.0)
+                << "s from the stop to the end";
+        }
         if (c.trigger == SIGINT) {
             EXPECT_NE(run.result.out.find("SIGINT: the simulation stops"), std::string::npos) << run.all;
         }
-        expect_normal_end(run);
+        expect_normal_end(run, c.trigger != kProcessorCloses);
         expect_no_failure_lines(run.result.out);
         EXPECT_TRUE(run.sent.empty()) << "the client took nothing";
     }
@@ -258,8 +285,14 @@ TEST(ImageLink, LongWaitWarnsAgainAfterTheRepeatInterval) {
     options.on_output.emplace_back("WARNING: reception0 has waited", [](int) {});
     options.on_output.emplace_back("WARNING: reception0 has waited",
                                    [&](int) { work->write("sc_stop", ""); });
-    const probe_run run =
-        run_probe("reception", {}, false, "100", "300", options, [&](TempDir& dir) { work = &dir; });
+    probe_setup setup;
+    setup.mode = "reception";
+    setup.client_takes = false;
+    setup.warn_after_ms = "100";
+    setup.warn_repeat_ms = "300";
+    setup.options = options;
+    setup.prepare = [&](TempDir& dir) { work = &dir; };
+    const probe_run run = run_probe(setup);
 
     EXPECT_EQ(run.result.exit_status, kStoppedStatus) << run.all;
     const std::vector<double> waited = warnings(
@@ -351,7 +384,10 @@ TEST(ImageLink, BuffersTheSoftwareGives) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const probe_run run = run_probe(c.mode, c.values, true, "10000", "60000", {});
+        probe_setup setup;
+        setup.mode = c.mode;
+        setup.values = c.values;
+        const probe_run run = run_probe(setup);
         const std::string& out = run.result.out;
         EXPECT_TRUE(run.result.exited) << run.all;
         expect_normal_end(run);
