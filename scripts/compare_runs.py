@@ -41,12 +41,7 @@ def run(simulator, work, frames, seed, plugin):
     left_by_runs = shutil.ignore_patterns("log.txt", "end_of_simulation", "monitoring.log", "sc_stop")
     shutil.copytree(os.path.join(ROOT, "config"), config, ignore=left_by_runs)
     if plugin:
-        path = os.path.join(config, "monitoring.json")
-        with open(path) as file:
-            monitoring = json.load(file)
-        monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
-        with open(path, "w") as file:
-            json.dump(monitoring, file)
+        standins.enable_monitoring(config, plugin)
     software, client = standins.start(ROOT, work, frames, TIMEOUT, client_options=("--seed", str(seed)))
     try:
         sim = subprocess.run([simulator], cwd=config, capture_output=True, timeout=TIMEOUT,

@@ -1,5 +1,7 @@
 """The stand-ins of the processor (the image pipeline's software) and of the image client as child processes of
-a script that runs the platform on them (scripts/compare_runs.py, bench/run_bench/run_bench.py)."""
+a script that runs the platform on them (scripts/compare_runs.py, bench/run_bench/run_bench.py,
+tests/system/client_pace.py), and the monitoring such a script may turn on."""
+import json
 import os
 import select
 import subprocess
@@ -40,6 +42,17 @@ def start(root, work, frames, timeout, software_options=(), client_options=()):
         stop((software, client))
         raise
     return software, client
+
+
+def enable_monitoring(config, plugin):
+    """Turns on the monitoring record of the configuration copy in `config`, with the recording plug-in `plugin`
+    logging to monitoring.log there."""
+    path = os.path.join(config, "monitoring.json")
+    with open(path) as file:
+        monitoring = json.load(file)
+    monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
+    with open(path, "w") as file:
+        json.dump(monitoring, file)
 
 
 def stop(processes):

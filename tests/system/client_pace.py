@@ -8,7 +8,6 @@ records' addresses aside).
 
 Usage: client_pace.py SIMULATOR CONFIG_DIR SOFTWARE PLUGIN
 """
-import json
 import os
 import random
 import re
@@ -22,7 +21,11 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+# The shared module leaves no bytecode cache beside it in the sources.
+sys.dont_write_bytecode = True
 import fixed_ports  # noqa: E402
+import standins  # noqa: E402
 from failures import Failures  # noqa: E402
 
 SIZE = 320 * 240
@@ -126,12 +129,7 @@ def run(simulator, config, software, plugin, pace, work):
     """One run at `pace`; returns {what: value} of everything compared."""
     run_dir = os.path.join(work, "config")
     shutil.copytree(config, run_dir, ignore=shutil.ignore_patterns("log.txt", "end_of_simulation", "sc_stop"))
-    path = os.path.join(run_dir, "monitoring.json")
-    with open(path) as file:
-        monitoring = json.load(file)
-    monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
-    with open(path, "w") as file:
-        json.dump(monitoring, file)
+    standins.enable_monitoring(run_dir, plugin)
     stand_in = subprocess.Popen([sys.executable, software, "--frames", str(FRAMES), "--timeout", str(TIMEOUT)],
                                 cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     stand_in.stdout.readline()  # it listens
