@@ -306,10 +306,12 @@ TEST(ImageLink, LongWaitWarnsAgainAfterTheRepeatInterval) {
 }
 
 // The buffers' places and the line block's size come from registers the software writes. A buffer outside the
-// DDR (device 9, 1 GiB from offset 0) is refused by the module API as the access it is: its report, the
-// module stop, and exit status 1 after the normal end. A line block that cannot lie in DDR is refused so
-// before its room is allocated (the largest block the DDR holds is 1 GiB; 2^32 - 1 records would be 64 GiB).
-// An empty block is sent as the count 0, and the run goes on.
+// DDR's window (device 9: offsets 0 to 0x3FFFFFFF) is refused by the module API as the access it is: its
+// report, the module stop, and exit status 1 after the normal end. A line block that cannot lie in the window
+// is refused so before its room is allocated (the largest block it holds is 1 GiB; 2^32 - 1 records would be
+// 64 GiB). An empty block is sent as the count 0, and the run goes on. (The probe's DDR answers every
+// address of the window; in the platform the bus reaches offsets up to 0x2FFFFFFF only, and refuses the
+// others as out of range.)
 TEST(ImageLink, BuffersTheSoftwareGives) {
     struct Case {
         const char* name;
@@ -324,14 +326,14 @@ TEST(ImageLink, BuffersTheSoftwareGives) {
     bytes one_record = {1, 0, 0, 0};
     one_record.resize(4 + 16, 0);
     const Case cases[] = {
-        {"filtering0 input past the DDR",
+        {"filtering0 input past the window",
          "filtering",
          {"0x40000000", "0x80000"},
          "\nOmbrixLib Error  : [filtering0](cpp/abstract_module:254)\n"
          "Module 5 is trying to read from device 9 with an invalid offset 0x40000000.\n\n",
          0,
          none},
-        {"filtering0 input whose last byte is past the DDR",
+        {"filtering0 input whose last byte is past the window",
          "filtering",
          {"0x3FFED401", "0x80000"},
          "\nOmbrixLib Error  : [filtering0](cpp/abstract_module:254)\n"
@@ -345,7 +347,7 @@ TEST(ImageLink, BuffersTheSoftwareGives) {
          "Module filtering0 (5) is trying to write to device 9 with an invalid offset 0xffffffff.\n",
          0,
          none},
-        {"display0 block past the DDR",
+        {"display0 block past the window",
          "display_block",
          {"3", "0x40000000"},
          "\nOmbrixLib Error  : [display0](cpp/abstract_module:254)\n"
@@ -366,14 +368,14 @@ TEST(ImageLink, BuffersTheSoftwareGives) {
          "Module 2 is trying to read from device 9 with an invalid offset 0x10.\n\n",
          0,
          none},
-        {"display0 block ending at the end of the DDR",
+        {"display0 block ending at the end of the window",
          "display_block",
          {"1", "0x3FFFFFF0"},
          nullptr,
          1,
          one_record},
         // Block 1 follows block 0 directly.
-        {"display0 block 1 past the DDR",
+        {"display0 block 1 past the window",
          "display_block",
          {"1", "0x3FFFFFF0", "2"},
          "\nOmbrixLib Error  : [display0](cpp/abstract_module:254)\n"
