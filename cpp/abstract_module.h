@@ -50,10 +50,6 @@ public:
     bool is_verbose() const;
     uint32_t get_base_address(unsigned component_id);
     uint32_t get_high_address(unsigned component_id);
-    // Device offset k of `device` is bus address device_bus_base + k: the base of the device's reserved
-    // range when it has one (the DDR), else of its window.
-    static uint32_t device_bus_base(unsigned device);
-
     // Module API. Call only from a thread process of the module: every call may suspend it. The bytes of
     // the elements travel as they lie in memory (no byte-order conversion).
     // A count whose byte count does not fit 32 bits is a size error like the others: reported, then the
@@ -128,6 +124,9 @@ protected:
     uint8_t DeviceWriteInternal(unsigned device, uint64_t offset, const void* data, unsigned byte_count);
     // Whether device offset `offset` lies inside the device's window; offsets past 32 bits never do.
     static bool offset_inside(unsigned device, uint64_t offset);
+    // Device offset k of `device` is bus address device_bus_base + k: the base of the device's reserved
+    // range when it has one (the DDR), else of its window.
+    static uint32_t device_bus_base(unsigned device);
     // One transfer split into accesses of the route's width, with one wait for the summed delay. Statuses:
     // 0, 5, 6, 8 from the device; 12 no route or unknown device; 13 an offset or last byte outside the
     // device's window.
