@@ -131,21 +131,24 @@ def read_image_file(path):
 
 
 def produce_images(args):
-    """The full images in order, one at a time, then the short image's bytes (None when there is none)."""
+    """The full images in order, one at a time, then the short image's bytes (None when there is none): the
+    start of what would have been the next image."""
     size = args.width * args.height
+    short = None
     if args.image:
         for path in args.image:
             yield read_image_file(path)
-        extra = lambda: read_image_file(args.image[0])  # noqa: E731
+        if args.short_image is not None:
+            short = read_image_file(args.image[0])[: args.short_image]
     else:
         generator = random.Random(args.seed)
         k = 0
         while args.images is None or k < args.images:
             yield generator.randbytes(size)
             k += 1
-        extra = lambda: generator.randbytes(size)  # noqa: E731
-    # The short image is the start of what would have been the next image.
-    yield extra()[: args.short_image] if args.short_image is not None else None
+        if args.short_image is not None:
+            short = generator.randbytes(size)[: args.short_image]
+    yield short
 
 
 def listen(host, port):
