@@ -77,15 +77,6 @@ uint32_t abstract_module::device_bus_base(unsigned device) {
     return ombrixlib_global::get_base_address(device);
 }
 
-uint64_t abstract_module::device_offset_span(unsigned device) {
-    const uint32_t low = ombrixlib_global::get_base_address(device);
-    if (low == ombrixlib_global::unknown_address()) return 0;
-    const uint32_t high = ombrixlib_global::get_high_address(device);
-    const uint32_t base = device_bus_base(device);
-    if (base < low || base > high) return 0;
-    return static_cast<uint64_t>(high - base) + 1;
-}
-
 bool abstract_module::transfer_bytes(const char* call, const char* target, unsigned id, unsigned count,
                                      std::size_t element_size, unsigned& bytes) {
     const uint64_t total = static_cast<uint64_t>(count) * element_size;
@@ -251,7 +242,6 @@ uint8_t abstract_module::RegisterWrite(unsigned register_file, unsigned register
 uint8_t abstract_module::DeviceReadInternal(unsigned device, uint64_t offset, void* data,
                                             unsigned byte_count) {
     const unsigned own = service->get_id();
-    const unsigned low_offset = static_cast<uint32_t>(offset);
     if (byte_count % 4 != 0) {
         OmbrixPrintError(
             kSource, 240, name(),
@@ -263,39 +253,50 @@ uint8_t abstract_module::DeviceReadInternal(unsigned device, uint64_t offset, vo
     }
     monitor.module_communication_start(OMBRIX_COMMUNICATION_DEVICE_READ, own, device, byte_count, 0);
     const uint8_t s = device_transport(device, offset, data, byte_count, tlm::TLM_READ_COMMAND);
+    if (s != OMBRIX_OK) refuse_device_read(device, offset, s);
+    monitor.module_communication_end(channel_status(s));
+    return OMBRIX_OK;
+}
+
+bool abstract_module::device_read_fits(unsigned device, uint64_t offset, uint64_t byte_count) {
+    // byte_count < 2^36 and offset < 2^33 past the first test: no overflow.
+    if (offset_inside(device, offset) &&
+        (byte_count == 0 || offset_inside(device, offset + byte_count - 1))) {
+        return true;
+    }
+    refuse_device_read(device, offset, OMBRIX_INVALID_OFFSET);
+    return false;
+}
+
+void abstract_module::refuse_device_read(unsigned device, uint64_t offset, uint8_t s) {
+    const unsigned own = service->get_id();
+    const unsigned low_offset = static_cast<uint32_t>(offset);
     switch (s) {
-        case OMBRIX_OK:
-            break;
         case OMBRIX_ADDRESS_ERROR:
             OmbrixPrintError(
                 kSource, 250, name(),
                 "Module %d is trying to read from an out-of-range offset (0x%x) into device %d.\n", own,
                 low_offset, device);
-            sc_stop();
             break;
         case OMBRIX_INVALID_OFFSET:
             OmbrixPrintError(kSource, 254, name(),
                              "Module %d is trying to read from device %d with an invalid offset 0x%x.\n", own,
                              device, low_offset);
-            sc_stop();
             break;
         case OMBRIX_UNKNOWN_DESTINATION:
             OmbrixPrintError(kSource, 258, name(),
                              "Module %d is trying to read from an unknown destination %d on the bus.\nEither "
                              "destination id is incorrect or destination device is not bound.\n",
                              own, device);
-            sc_stop();
             break;
         default:
             OmbrixPrintError(kSource, 262, name(),
                              "An unrecoverable error occured while module %d reading to device %d (Error "
                              "Code:%d).\n",
                              own, device, s);
-            sc_stop();
             break;
     }
-    monitor.module_communication_end(channel_status(s));
-    return OMBRIX_OK;
+    sc_stop();
 }
 
 uint8_t abstract_module::DeviceWriteInternal(unsigned device, uint64_t offset, const void* data,
@@ -351,24 +352,22 @@ uint8_t abstract_module::DeviceWriteInternal(unsigned device, uint64_t offset, c
     return OMBRIX_OK;
 }
 
+bool abstract_module::offset_inside(unsigned device, uint64_t offset) {
+    return offset <= 0xFFFFFFFFull &&
+           ombrixlib_global::is_offset_valid(device, static_cast<uint32_t>(offset));
+}
+
 uint8_t abstract_module::device_transport(unsigned device, uint64_t offset, void* data, unsigned byte_count,
                                           tlm::tlm_command command) {
     // The transfer must stay inside the addressed device: an offset past 32 bits is not cut down, and the
     // last byte is checked as well as the first.
-    if (offset > 0xFFFFFFFFull || !ombrixlib_global::is_offset_valid(device, static_cast<uint32_t>(offset))) {
-        return OMBRIX_INVALID_OFFSET;
-    }
+    if (!offset_inside(device, offset)) return OMBRIX_INVALID_OFFSET;
     if (!service->has_device_route(device)) return OMBRIX_UNKNOWN_DESTINATION;
     // Routed, but without a window the bus address would be made up.
     if (ombrixlib_global::get_base_address(device) == ombrixlib_global::unknown_address()) {
         return OMBRIX_UNKNOWN_DESTINATION;
     }
-    if (byte_count > 0) {
-        const uint64_t last = offset + byte_count - 1;
-        if (last > 0xFFFFFFFFull || !ombrixlib_global::is_offset_valid(device, static_cast<uint32_t>(last))) {
-            return OMBRIX_INVALID_OFFSET;
-        }
-    }
+    if (byte_count > 0 && !offset_inside(device, offset + byte_count - 1)) return OMBRIX_INVALID_OFFSET;
 
     uint32_t address = device_bus_base(device) + static_cast<uint32_t>(offset);
 

@@ -50,13 +50,6 @@ public:
     bool is_verbose() const;
     uint32_t get_base_address(unsigned component_id);
     uint32_t get_high_address(unsigned component_id);
-    // Device offset k of `device` is bus address device_bus_base + k: the base of the device's reserved
-    // range when it has one (the DDR), else of its window.
-    static uint32_t device_bus_base(unsigned device);
-    // How many device offsets from 0 on reach the device's window on the bus; a block of offsets the module
-    // takes from software must end within them. 0 for a device the registry does not know.
-    static uint64_t device_offset_span(unsigned device);
-
     // Module API. Call only from a thread process of the module: every call may suspend it. The bytes of
     // the elements travel as they lie in memory (no byte-order conversion).
     // A count whose byte count does not fit 32 bits is a size error like the others: reported, then the
@@ -93,6 +86,14 @@ public:
         }
         return DeviceWriteInternal(device, offset, data, bytes);
     }
+    // For a read whose size comes from outside input, before its buffer is allocated: true when `count`
+    // elements from `offset` lie inside the device's window. Otherwise DeviceRead's refusal of such a read
+    // (the invalid-offset report, then the module stop), given before anything is allocated. As with the size
+    // checks, a refused read reports nothing to the monitor.
+    template <typename T>
+    bool DeviceReadFits(unsigned device, uint64_t offset, unsigned count) {
+        return device_read_fits(device, offset, static_cast<uint64_t>(count) * sizeof(T));
+    }
     // 0 done, 1 failed (the register file answered an error).
     uint8_t RegisterRead(unsigned register_file, unsigned register_id, unsigned* value);
     uint8_t RegisterWrite(unsigned register_file, unsigned register_id, unsigned* value);
@@ -117,7 +118,15 @@ protected:
     uint8_t ModuleWriteInternal(unsigned destination, unsigned timeout, const void* data,
                                 unsigned element_width, unsigned byte_count);
     uint8_t DeviceReadInternal(unsigned device, uint64_t offset, void* data, unsigned byte_count);
+    bool device_read_fits(unsigned device, uint64_t offset, uint64_t byte_count);
+    // The report of a device read that failed with status `s`, then the module stop.
+    void refuse_device_read(unsigned device, uint64_t offset, uint8_t s);
     uint8_t DeviceWriteInternal(unsigned device, uint64_t offset, const void* data, unsigned byte_count);
+    // Whether device offset `offset` lies inside the device's window; offsets past 32 bits never do.
+    static bool offset_inside(unsigned device, uint64_t offset);
+    // Device offset k of `device` is bus address device_bus_base + k: the base of the device's reserved
+    // range when it has one (the DDR), else of its window.
+    static uint32_t device_bus_base(unsigned device);
     // One transfer split into accesses of the route's width, with one wait for the summed delay. Statuses:
     // 0, 5, 6, 8 from the device; 12 no route or unknown device; 13 an offset or last byte outside the
     // device's window.

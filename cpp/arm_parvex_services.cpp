@@ -65,8 +65,13 @@ arm_parvex_services::arm_parvex_services(const sc_core::sc_module_name& name, un
       stop_requested(false),
       published_time(0) {
     // The cause is noted where the link ends, before the waits it cuts short fail their requests: those
-    // failures are its consequence.
-    manager.m_handler.set_end_listener([this](bool error) { note_link_end(error); });
+    // failures are its consequence. The stop is requested there too, for whatever holds the kernel meanwhile
+    // (a wait for the image client): the response thread learns of the end only once the open request is
+    // done.
+    manager.m_handler.set_end_listener([this](bool error) {
+        note_link_end(error);
+        notify_global_stop();
+    });
     initialize();
     manager.start();
 

@@ -19,3 +19,7 @@ bool global_stop_requested();
 void notify_global_stop();
 // Blocks until the stop has been requested; returns at once when it already was.
 void wait_for_global_stop();
+// For a thread that waits in poll() on descriptors of its own and must wake on the stop as well: a descriptor
+// that becomes readable once the stop is requested and stays readable (it is never read nor closed). -1 when
+// the system gives none; such a caller then tests global_stop_requested between short waits.
+int global_stop_descriptor();

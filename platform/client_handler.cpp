@@ -30,7 +30,8 @@ int finish_interrupted_connect(int sock) {
 
 }  // namespace
 
-client_handler::client_handler(const char* name, const char* host, const char* service) : name(name) {
+client_handler::client_handler(const char* name, const char* host, const char* service)
+    : name(name), service(service) {
     // POSIX sockets need no start-up call before first use.
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/client_socket_helper.h"
 
 // Host of the image client: it runs beside the simulator.
@@ -21,6 +23,8 @@ public:
     socket_handle sock = invalid_socket;
     // The owning module's name, not copied: the module outlives its link.
     const char* name;
+    // The image client's port, as the warnings of a long wait name it.
+    const std::string service;
     // 0 once connected; otherwise the resolver's code, -1 when no socket could be opened, or connect's
     // result. It stays 0 after a later send or receive error has closed the socket.
     int error = 0;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "platform/line_points.h"
 
@@ -11,37 +13,45 @@
 using socket_handle = int;
 constexpr socket_handle invalid_socket = -1;
 
-// Sends run on the kernel's thread: a client that takes no byte for this long, or a stop requested while a
-// send waits for room, fails the send, so that a client that stopped reading cannot freeze the simulation.
-constexpr std::chrono::seconds send_stall_limit{5};
+// The calls below run on the kernel's thread and block it until their data has moved: while the image client
+// is late, no process runs and simulated time stands still, so the run's results do not depend on the
+// client's pace. A call waits as long as the connection is open; a stop ends the wait (link_stopped), and a
+// call that has waited 10 s without a byte moving says what it waits for and how to end the run, then again
+// at most once a minute.
+
+// What a call waits for, as its warning names it: "WARNING: <who> has waited 10.0 s for <what>; ...".
+struct wait_description {
+    const char* who;
+    std::string what;
+};
+
+// Thrown by a call whose wait a stop ended (the global stop, cpp/global_stop.h): the run is ending, the
+// call's data did not all move, and nothing was printed. The socket stays open.
+class link_stopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the run stopped while the image link waited"; }
+};
 
 // Receives exactly width x height bytes (one image) into buffer; true when complete. On a receive error or
 // the client closing the connection, prints "Error while reading. bytes=%d\n", closes the socket and returns
 // false.
-bool get_image_by_socket(socket_handle& sock, void* buffer, uint32_t width, uint32_t height);
-
-// The receive of get_image_by_socket without its failure handling, for a caller on another thread: receives
-// exactly `size` bytes into buffer and returns true, or returns false with what the failing receive returned
-// in `failed_with` (0 when the client closed the connection, -1 on an error). Prints nothing and leaves the
-// socket open.
-bool receive_exactly(socket_handle sock, unsigned char* buffer, uint32_t size, int& failed_with);
-// Takes, without waiting, what the client has already sent of the next `size` bytes: adds it at buffer +
-// received. Returns false, with what the failing receive returned in `failed_with`, when the client closed the
-// connection or the receive failed; true otherwise (received == size when the whole image was there).
-bool receive_available(socket_handle sock, unsigned char* buffer, uint32_t size, uint32_t& received,
-                       int& failed_with);
-// The failure handling of get_image_by_socket: prints "Error while reading. bytes=%d\n" with what the failing
-// receive returned and closes the socket.
-void report_failed_read(socket_handle& sock, int failed_with);
+bool get_image_by_socket(socket_handle& sock, void* buffer, uint32_t width, uint32_t height,
+                         const wait_description& waiting);
 
 // Sends one line block: the count as 4 little-endian bytes, then count x 16 bytes of records.
-bool send_lines(socket_handle& sock, const line_points* lines, uint32_t count);
+bool send_lines(socket_handle& sock, const line_points* lines, uint32_t count,
+                const wait_description& waiting);
 
 // Sends one frame duration in seconds: the 8 bytes of the IEEE 754 double, little-endian.
-bool send_duration(socket_handle& sock, double seconds);
+bool send_duration(socket_handle& sock, double seconds, const wait_description& waiting);
 
 // Sends one image with its size: the byte count width x height as 4 little-endian bytes, then the pixels.
-bool send_image(socket_handle& sock, const uint8_t* pixels, uint32_t width, uint32_t height);
+bool send_image(socket_handle& sock, const uint8_t* pixels, uint32_t width, uint32_t height,
+                const wait_description& waiting);
 
 // Closes an open socket and marks it closed; does nothing on a closed one.
 void close_socket(socket_handle& sock);
+
+// For tests: how long a call waits without progress before its first warning, and at least how long between
+// two warnings of one call (10 s and 60 s unless changed). Any thread.
+void set_link_wait_warning(std::chrono::milliseconds after, std::chrono::milliseconds repeat);

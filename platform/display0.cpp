@@ -1,12 +1,12 @@
 #include "platform/display0.h"
 
+#include <string>
 #include <vector>
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/display_redirect.h"
+#include "cpp/run_stop.h"
 #include "platform/client_handler.h"
-#include "platform/client_socket_helper.h"
-#include "platform/line_block.h"
 #include "platform/line_points.h"
 #include "platform/platform_numbers.h"
 #include "platform/zorvik_throughput.h"
@@ -48,23 +48,35 @@ void display0::thread() {
     uint32_t registers[register_count] = {0, 0, 0, 0, 0};
     // Lives as long as the process.
     std::unique_ptr<zorvik_throughput> meter(new zorvik_throughput([this] { return get_timer_value(); }));
-    for (;;) {
-        hw_compute_latency(1);
-        // The frame's time runs from here to the reading below: the wait for task 7, the registers and the
-        // DDR read. Sending takes no simulated time.
-        meter->reset();
-        ModuleWrite(line_task, OMBRIX_WAIT_FOREVER, &tail, 1);
-        is_input_fifo_empty();
-        for (unsigned i = 0; i < register_count; ++i) {
-            RegisterRead(register_file, first_register + i, &registers[i]);
+    try {
+        for (;;) {
+            ++frames;
+            hw_compute_latency(1);
+            // The frame's time runs from here to the reading below: the wait for task 7, the registers and
+            // the DDR read. Sending takes no simulated time.
+            meter->reset();
+            ModuleWrite(line_task, OMBRIX_WAIT_FOREVER, &tail, 1);
+            is_input_fifo_empty();
+            for (unsigned i = 0; i < register_count; ++i) {
+                RegisterRead(register_file, first_register + i, &registers[i]);
+            }
+            show_lines(registers[block_base], registers[records_per_block]);
+            tail = (tail + 1) & 1;
+            const throughput_value reading = meter->get_throughput();
+            OmbrixPrint("%f frames/second\n", 1.0 / reading.seconds);
+            // Also when the link is down: the send then fails with its own message.
+            send_duration(link->sock, reading.seconds, sending());
         }
-        show_lines(registers[block_base], registers[records_per_block]);
-        tail = (tail + 1) & 1;
-        const throughput_value reading = meter->get_throughput();
-        OmbrixPrint("%f frames/second\n", 1.0 / reading.seconds);
-        // Also when the link is down: the send then fails with its own message.
-        send_duration(link->sock, reading.seconds);
+    } catch (const link_stopped&) {
+        // The run is ending while the results wait for room: as in reception0, no failure is reported, the
+        // frames do not go on, and the kernel carries the stop out now.
+        stop_run(stop_cause::requested);
     }
+}
+
+wait_description display0::sending() const {
+    return {name(), "room to send the results of frame " + std::to_string(frames) +
+                        " to the image client (port " + link->service + ")"};
 }
 
 void display0::is_input_fifo_empty() {
@@ -78,24 +90,19 @@ void display0::is_input_fifo_empty() {
 }
 
 void display0::show_lines(uint32_t base, uint32_t count) {
-    // The block's size and place come from registers the software writes: a block that would overflow,
-    // exhaust memory or end past the DDR window is refused for this frame and the client gets no lines. The
-    // window is measured as the device read addresses it: offset k is bus address 0x10000000 + k.
-    const uint64_t window = device_offset_span(ddr);
-    const line_block::bounds block = line_block::locate(base, count, tail, window);
-    std::vector<line_points> lines;
-    if (block.refused != line_block::refusal::none) {
-        OmbrixPrintError("platform/display0", 84, name(), "%s",
-                         line_block::refusal_message(block, window).c_str());
-    } else {
-        lines.resize(block.count);
-        DeviceRead(ddr, block.offset, lines.data(), block.count);
-    }
+    // In 64 bits: block 1 of a block near the top of the 32-bit range must not wrap round to a low offset.
+    const uint64_t offset =
+        static_cast<uint64_t>(base) + static_cast<uint64_t>(tail) * count * sizeof(line_points);
+    // The count comes from a register the software writes: a block that cannot lie in DDR is refused as its
+    // read would be, before room for it is allocated. The refusal stops the module, which never returns here.
+    if (!DeviceReadFits<line_points>(ddr, offset, count)) return;
+    std::vector<line_points> lines(count);
+    DeviceRead(ddr, offset, lines.data(), count);
     if (link->error != 0) {
         OmbrixPrint("%s socket not ready", name());
         return;
     }
-    if (!send_lines(link->sock, lines.data(), static_cast<uint32_t>(lines.size()))) {
+    if (!send_lines(link->sock, lines.data(), count, sending())) {
         OmbrixPrint("%s error while sending image to socket", name());
     }
 }

@@ -5,6 +5,7 @@
 #include <systemc>
 
 #include "cpp/abstract_module.h"
+#include "platform/client_socket_helper.h"
 
 class client_handler;
 
@@ -24,14 +25,18 @@ public:
     void thread();
     // Input hand-shake with task 7.
     void is_input_fifo_empty();
-    // Sends block `tail` of blocks of `count` records, block 0 starting at device offset `base`. A block
-    // that does not fit the DDR window is reported and sent as an empty block.
+    // Sends block `tail` of blocks of `count` records, block 0 starting at device offset `base`.
     void show_lines(uint32_t base, uint32_t count);
     // The current simulated time in picoseconds (the kernel's default resolution).
     uint64_t get_timer_value() const;
 
 private:
+    // What the sends of the current frame wait for, as a long wait's warning names it.
+    wait_description sending() const;
+
     uint32_t head = 0;
     uint32_t tail = 0;
+    // Frames begun since the start, the current one included.
+    unsigned frames = 0;
     std::unique_ptr<client_handler> link;
 };

@@ -1,9 +1,5 @@
 #include "platform/filtering0.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "cpp/OmbrixDisplayImpl.h"
 #include "platform/platform_numbers.h"
 
 namespace {
@@ -21,8 +17,6 @@ enum : unsigned {
 constexpr int sum_latency = 60;
 constexpr int store_latency = 6;
 constexpr int iteration_latency = 4;
-
-constexpr uint64_t image_bytes = mean_filter::pixel_count * sizeof(int32_t);
 
 }  // namespace
 
@@ -45,13 +39,7 @@ void filtering0::thread() {
         is_input_fifo_empty();
         uint32_t input_base = 0;
         RegisterRead(register_file, input_base_register, &input_base);
-        const uint64_t input_offset = mean_filter::buffer_offset(input_base, tail);
-        if (buffer_in_window("Input", input_offset, "the frame is filtered from an image of zeros")) {
-            DeviceRead(ddr, input_offset, input_image, mean_filter::pixel_count);
-        } else {
-            // Nothing of an earlier frame may pass for this one.
-            std::fill(std::begin(input_image), std::end(input_image), 0);
-        }
+        DeviceRead(ddr, mean_filter::buffer_offset(input_base, tail), input_image, mean_filter::pixel_count);
         convolution();
         update_output_fifo();
         output_fifo_index = 0;
@@ -85,21 +73,7 @@ void filtering0::convolution() {
             hw_compute_latency(store_latency);
         }
     }
-    if (buffer_in_window("Output", output_offset, "the frame's result is not written")) {
-        DeviceWrite(ddr, output_offset, output_image, mean_filter::pixel_count);
-    }
-}
-
-bool filtering0::buffer_in_window(const char* which, uint64_t offset, const char* outcome) {
-    const uint64_t window = device_offset_span(ddr);
-    if (offset <= window && image_bytes <= window - offset) return true;
-    OmbrixPrintError("platform/filtering0", 95, name(),
-                     "%s buffer at offset 0x%llx refused: its %llu bytes end past the DDR window of 0x%llx "
-                     "bytes; %s.\n",
-                     which, static_cast<unsigned long long>(offset),
-                     static_cast<unsigned long long>(image_bytes), static_cast<unsigned long long>(window),
-                     outcome);
-    return false;
+    DeviceWrite(ddr, output_offset, output_image, mean_filter::pixel_count);
 }
 
 void filtering0::update_output_fifo() {

@@ -30,11 +30,6 @@ public:
     void is_output_fifo_full();
 
 private:
-    // The buffers' places come from registers the software writes. True when the image at device `offset`
-    // lies inside the DDR as the device transfers address it; otherwise the refusal report naming `which`
-    // buffer and what becomes of the frame, and false.
-    bool buffer_in_window(const char* which, uint64_t offset, const char* outcome);
-
     uint32_t head = 0;
     uint32_t tail = 0;
     // [0]: the output buffer index, sent to task 4 after each image; [1]: the index task 4 last sent back.

@@ -1,8 +1,10 @@
 #include "platform/reception0.h"
 
+#include <string>
+
 #include "cpp/display_redirect.h"
+#include "cpp/run_stop.h"
 #include "platform/client_handler.h"
-#include "platform/image_receiver.h"
 #include "platform/platform_numbers.h"
 
 namespace {
@@ -27,7 +29,6 @@ reception0::reception0(const sc_core::sc_module_name& name, double period_value,
     // Room for the image buffer, which lives on the thread's stack.
     set_stack_size(0xc800000);
     link.reset(new client_handler(this->name(), image_client_host, service));
-    receiver.reset(new image_receiver("receiver", link->sock));
 }
 
 reception0::~reception0() = default;
@@ -42,22 +43,32 @@ void reception0::thread() {
 
     // Whole words, so that the received bytes go to DDR unchanged and in order.
     uint32_t image[image_words];
-    for (;;) {
-        // Announced before the image is received: the software counts on it, even when the receive fails.
-        ModuleWrite(buffer_task, OMBRIX_WAIT_FOREVER, &buffer_index, 1);
-        const uint64_t offset = static_cast<uint64_t>(buffer_index) * image_bytes;
-        if (link->error != 0) {
-            OmbrixPrint("%s socket not ready", name());
-            return;
+    try {
+        for (unsigned images = 1;; ++images) {
+            // Announced before the image is received: the software counts on it, even when the receive fails.
+            ModuleWrite(buffer_task, OMBRIX_WAIT_FOREVER, &buffer_index, 1);
+            const uint64_t offset = static_cast<uint64_t>(buffer_index) * image_bytes;
+            if (link->error != 0) {
+                OmbrixPrint("%s socket not ready", name());
+                return;
+            }
+            const wait_description waiting{name(), "image " + std::to_string(images) +
+                                                       " from the image client (port " + link->service + ")"};
+            if (!get_image_by_socket(link->sock, image, image_width, image_height, waiting)) {
+                OmbrixPrint("%s error while getting image from socket", name());
+                return;
+            }
+            DeviceWrite(ddr, offset, image, image_words);
+            is_output_fifo_full();
+            buffer_index = (buffer_index + 1) & 1;
+            hw_compute_latency(1);
         }
-        if (!receiver->get_image(image, image_width, image_height)) {
-            OmbrixPrint("%s error while getting image from socket", name());
-            return;
-        }
-        DeviceWrite(ddr, offset, image, image_words);
-        is_output_fifo_full();
-        buffer_index = (buffer_index + 1) & 1;
-        hw_compute_latency(1);
+    } catch (const link_stopped&) {
+        // The run is ending while the image is awaited. No image came, so the module neither reports a
+        // failure nor goes on; the kernel is asked to carry the stop out now, since whoever requested it may
+        // have left that to another process (the processor link's end to the APU's thread). The cause noted
+        // first, by the requester, stays.
+        stop_run(stop_cause::requested);
     }
 }
 

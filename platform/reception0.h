@@ -7,7 +7,6 @@
 #include "cpp/abstract_module.h"
 
 class client_handler;
-class image_receiver;
 
 // First module of the image pipeline: takes 320 x 240 images of 8-bit pixels from the image client and writes
 // each into one of two DDR buffers, alternately, so that the software works on one buffer while the next
@@ -30,6 +29,4 @@ private:
     uint32_t buffer_index = 0;
     uint32_t consumer_index = 0;
     std::unique_ptr<client_handler> link;
-    // Destroyed before the link whose socket it uses.
-    std::unique_ptr<image_receiver> receiver;
 };

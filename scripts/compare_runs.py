@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the platform twice on the same fixed-seed run and says whether the two runs are the same, byte for
 byte: the simulator's console output (the wall-clock line aside), its exit status, `log.txt`,
-`end_of_simulation`, the image client's report and, with --plugin, the monitoring plug-in's log (the records'
+`end_of_simulation`, the image client's report (how many images it got into the sockets aside: it streams them
+until the simulator closes the connection) and, with --plugin, the monitoring plug-in's log (the records'
 addresses aside).
 
 Used to show that a change of the code's structure changed nothing a user sees: build the simulator before and
@@ -40,12 +41,7 @@ def run(simulator, work, frames, seed, plugin):
     left_by_runs = shutil.ignore_patterns("log.txt", "end_of_simulation", "monitoring.log", "sc_stop")
     shutil.copytree(os.path.join(ROOT, "config"), config, ignore=left_by_runs)
     if plugin:
-        path = os.path.join(config, "monitoring.json")
-        with open(path) as file:
-            monitoring = json.load(file)
-        monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
-        with open(path, "w") as file:
-            json.dump(monitoring, file)
+        standins.enable_monitoring(config, plugin)
     software, client = standins.start(ROOT, work, frames, TIMEOUT, client_options=("--seed", str(seed)))
     try:
         sim = subprocess.run([simulator], cwd=config, capture_output=True, timeout=TIMEOUT,
@@ -62,13 +58,23 @@ def run(simulator, work, frames, seed, plugin):
         except FileNotFoundError:
             return b"(missing)"
 
+    def client_report(path):
+        text = read(path)
+        try:
+            report = json.loads(text)
+        except ValueError:
+            return text
+        for count in ("images_sent", "bytes_sent"):
+            report.get("images", {}).pop(count, None)
+        return json.dumps(report, sort_keys=True).encode()
+
     results = {
         "exit status": str(sim.returncode).encode(),
         "standard output": WALL_CLOCK.sub(b"Simulation wall clock time: N seconds.", sim.stdout),
         "standard error": sim.stderr,
         "log.txt": read(os.path.join(config, "log.txt")),
         "end_of_simulation": read(os.path.join(config, "end_of_simulation")),
-        "image client report": read(os.path.join(work, "client.json")),
+        "image client report": client_report(os.path.join(work, "client.json")),
     }
     if plugin:
         log = read(os.path.join(config, "monitoring.log"))

@@ -317,8 +317,9 @@ name_failed() {
 
 # The stand-ins listen on the loopback ports the platform connects to (1026 for the processor, 5015 and 5016 for
 # the image client) and must do so before the simulator starts. OMBRIX_FRAMES (default 5) images go through
-# the pipeline; the software stand-in then stops the run. With OMBRIX_STANDINS=0 only the simulator runs, for
-# a processor simulator and an image client of your own.
+# the pipeline; the software stand-in then stops the run. The image client streams images until the simulator
+# closes the connection: the pipeline holds several images at once and takes each one when it needs it. With
+# OMBRIX_STANDINS=0 only the simulator runs, for a processor simulator and an image client of your own.
 run_platform() {
   local frames="${OMBRIX_FRAMES:-5}" role
   prepare_work_dir
@@ -337,7 +338,7 @@ run_platform() {
     --filtered-images "$work/filtered_images.raw" >"$work/software.log" 2>&1 &
   pid_of[software]=$!
   standins+=(software)
-  "$python" -B "$root/tools/image_client/image_client.py" --images "$frames" --timeout "$bound" \
+  "$python" -B "$root/tools/image_client/image_client.py" --timeout "$bound" \
     --ready-file "$work/image_client.ready" --report "$work/image_client_report.json" \
     --sent-images "$work/sent_images.raw" >"$work/image_client.log" 2>&1 &
   pid_of[client]=$!

@@ -1,5 +1,7 @@
 """The stand-ins of the processor (the image pipeline's software) and of the image client as child processes of
-a script that runs the platform on them (scripts/compare_runs.py, bench/run_bench/run_bench.py)."""
+a script that runs the platform on them (scripts/compare_runs.py, bench/run_bench/run_bench.py,
+tests/system/client_pace.py), and the monitoring such a script may turn on."""
+import json
 import os
 import select
 import subprocess
@@ -21,16 +23,17 @@ def _wait_listening(process, what):
 
 
 def start(root, work, frames, timeout, software_options=(), client_options=()):
-    """Starts the stand-ins of the tree `root` in `work` for a run of `frames` frames, each bounded to `timeout`
-    seconds, with their reports in work/software.json and work/client.json; returns (software, client) once
-    both listen. Their standard output is a pipe that carries their ready line and nothing after it."""
+    """Starts the stand-ins of the tree `root` in `work` for a run of `frames` frames (the image client sends
+    images until the simulator closes the connection), each bounded to `timeout` seconds, with their reports in
+    work/software.json and work/client.json; returns (software, client) once both listen. Their standard output
+    is a pipe that carries their ready line and nothing after it."""
     software = subprocess.Popen(
         [PYTHON, os.path.join(root, "tools/pipeline_software/pipeline_software.py"), "--frames", str(frames),
          *software_options, "--report", "software.json", "--timeout", str(timeout)],
         cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     client = subprocess.Popen(
-        [PYTHON, os.path.join(root, "tools/image_client/image_client.py"), "--images", str(frames),
-         *client_options, "--report", "client.json", "--timeout", str(timeout)],
+        [PYTHON, os.path.join(root, "tools/image_client/image_client.py"), *client_options, "--report",
+         "client.json", "--timeout", str(timeout)],
         cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         _wait_listening(software, "the software stand-in")
@@ -39,6 +42,17 @@ def start(root, work, frames, timeout, software_options=(), client_options=()):
         stop((software, client))
         raise
     return software, client
+
+
+def enable_monitoring(config, plugin):
+    """Turns on the monitoring record of the configuration copy in `config`, with the recording plug-in `plugin`
+    logging to monitoring.log there."""
+    path = os.path.join(config, "monitoring.json")
+    with open(path) as file:
+        monitoring = json.load(file)
+    monitoring.update(enabled=True, plugin_path=plugin, plugin_argument="log=monitoring.log")
+    with open(path, "w") as file:
+        json.dump(monitoring, file)
 
 
 def stop(processes):

@@ -2,6 +2,7 @@
 #include "cpp/global_stop.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <thread>
@@ -79,4 +80,34 @@ TEST(GlobalStop, ConcurrentNotifiersAndWaiters) {
     EXPECT_TRUE(global_stop_requested());
     // A late waiter returns at once.
     wait_for_global_stop();
+}
+
+// The descriptor for waits in poll(): readable once the stop is requested, whether it was asked for before
+// the request or after, and readable for good (a second waiter sees it too).
+TEST(GlobalStop, DescriptorBecomesReadableWithTheRequest) {
+    if (global_stop_requested()) GTEST_SKIP() << "needs a fresh process (CTest runs each case alone)";
+    const int before = global_stop_descriptor();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(global_stop_descriptor(), before) << "one descriptor for the process";
+    pollfd p{before, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "readable before the request";
+    std::thread waiter([&] {
+        pollfd w{before, POLLIN, 0};
+        EXPECT_EQ(poll(&w, 1, 10000), 1) << "not readable within 10 s of the request";
+    });
+    notify_global_stop();
+    waiter.join();
+    for (int i = 0; i < 2; ++i) {
+        p.revents = 0;
+        EXPECT_EQ(poll(&p, 1, 0), 1) << "poll " << i;
+        EXPECT_TRUE(p.revents & POLLIN) << "poll " << i;
+    }
+}
+
+TEST(GlobalStop, DescriptorAskedForAfterTheRequestIsReadable) {
+    if (global_stop_requested()) GTEST_SKIP() << "needs a fresh process (CTest runs each case alone)";
+    notify_global_stop();
+    pollfd p{global_stop_descriptor(), POLLIN, 0};
+    ASSERT_GE(p.fd, 0);
+    EXPECT_EQ(poll(&p, 1, 0), 1);
 }

@@ -28,6 +28,9 @@ enum : uint32_t { image_width = 320, image_height = 240, image_size = image_widt
 
 using bytes = std::vector<unsigned char>;
 
+// What the calls wait for, as their warnings would name it.
+const wait_description waiting{"reception0", "the test's client"};
+
 bytes from_hex(const std::string& hex) {
     bytes out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoul(hex.substr(i, 2), nullptr, 16));
@@ -124,23 +127,23 @@ const std::vector<dead_link_call>& dead_link_calls() {
         {"get_image_by_socket",
          [](socket_handle& s) {
              bytes image(image_size);
-             return get_image_by_socket(s, image.data(), image_width, image_height);
+             return get_image_by_socket(s, image.data(), image_width, image_height, waiting);
          },
          "Error while reading. bytes=-1\n"},
         {"send_lines",
          [](socket_handle& s) {
              auto lines = make_lines(3);
-             return send_lines(s, lines.data(), 3);
+             return send_lines(s, lines.data(), 3, waiting);
          },
          "Error while sending number of lines\n"},
-        {"send_lines of 0", [](socket_handle& s) { return send_lines(s, nullptr, 0); },
+        {"send_lines of 0", [](socket_handle& s) { return send_lines(s, nullptr, 0, waiting); },
          "Error while sending number of lines\n"},
-        {"send_duration", [](socket_handle& s) { return send_duration(s, 0.5); },
+        {"send_duration", [](socket_handle& s) { return send_duration(s, 0.5, waiting); },
          "Error while sending duration\n"},
         {"send_image",
          [](socket_handle& s) {
              const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
-             return send_image(s, pixels, 3, 2);
+             return send_image(s, pixels, 3, 2, waiting);
          },
          "Error while sending number of bytes\n"},
     };
@@ -156,7 +159,7 @@ void expect_dead_link(socket_handle& sock, const std::string& context) {
         EXPECT_EQ(sock, invalid_socket) << context << ": " << c.name;
     }
     // An empty image needs no socket.
-    EXPECT_TRUE(get_image_by_socket(sock, nullptr, 0, 240)) << context;
+    EXPECT_TRUE(get_image_by_socket(sock, nullptr, 0, 240, waiting)) << context;
 }
 
 TEST(client_link, reassembles_images_from_any_chunking) {
@@ -196,7 +199,7 @@ TEST(client_link, reassembles_images_from_any_chunking) {
             // The guard after the image must stay untouched: the call never reads past one image.
             bytes buffer(image_size + 64, 0xEE);
             testing::internal::CaptureStdout();
-            EXPECT_TRUE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height))
+            EXPECT_TRUE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height, waiting))
                 << c.name << " image " << i;
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
             EXPECT_TRUE(std::equal(images[i].begin(), images[i].end(), buffer.begin()))
@@ -239,7 +242,8 @@ TEST(client_link, incomplete_image_fails_and_closes_the_link) {
         });
         bytes buffer(image_size);
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height)) << c.name;
+        EXPECT_FALSE(get_image_by_socket(link.sock, buffer.data(), image_width, image_height, waiting))
+            << c.name;
         const std::string out = testing::internal::GetCapturedStdout();
         server.join();
         EXPECT_EQ(out, c.message) << c.name;
@@ -290,24 +294,26 @@ TEST(client_link, sends_little_endian_fields_in_order) {
     };
     // The double's bytes come from Python's struct.pack('<d', value).
     const Case cases[] = {
-        {"empty line block", [](socket_handle& s) { return send_lines(s, nullptr, 0); },
+        {"empty line block", [](socket_handle& s) { return send_lines(s, nullptr, 0, waiting); },
          from_hex("00000000")},
-        {"three records", [&](socket_handle& s) { return send_lines(s, three.data(), 3); },
+        {"three records", [&](socket_handle& s) { return send_lines(s, three.data(), 3, waiting); },
          join(from_hex("03000000"), records(three))},
-        {"count above one byte", [&](socket_handle& s) { return send_lines(s, many.data(), 258); },
+        {"count above one byte", [&](socket_handle& s) { return send_lines(s, many.data(), 258, waiting); },
          join(from_hex("02010000"), records(many))},
-        {"duration 0.0125 s", [](socket_handle& s) { return send_duration(s, 0.0125); },
+        {"duration 0.0125 s", [](socket_handle& s) { return send_duration(s, 0.0125, waiting); },
          from_hex("9a9999999999893f")},
         {"a frame: block then duration",
-         [&](socket_handle& s) { return send_lines(s, three.data(), 3) && send_duration(s, 0.002); },
+         [&](socket_handle& s) {
+             return send_lines(s, three.data(), 3, waiting) && send_duration(s, 0.002, waiting);
+         },
          join(join(from_hex("03000000"), records(three)), from_hex("fca9f1d24d62603f"))},
         {"image with size",
          [](socket_handle& s) {
              const uint8_t pixels[6] = {10, 20, 30, 40, 50, 60};
-             return send_image(s, pixels, 3, 2);
+             return send_image(s, pixels, 3, 2, waiting);
          },
          from_hex("060000000a141e28323c")},
-        {"empty image with size", [](socket_handle& s) { return send_image(s, nullptr, 0, 240); },
+        {"empty image with size", [](socket_handle& s) { return send_image(s, nullptr, 0, 240, waiting); },
          from_hex("00000000")},
     };
     for (const Case& c : cases) {
@@ -350,7 +356,7 @@ TEST(client_link, peer_gone_while_sending_fails_without_killing_the_process) {
 
         testing::internal::CaptureStdout();
         int sends = 0;
-        while (sends < 1000 && send_lines(link.sock, lines.data(), 1000)) ++sends;
+        while (sends < 1000 && send_lines(link.sock, lines.data(), 1000, waiting)) ++sends;
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_LT(sends, 1000) << c.name << ": sends to a gone peer never failed";
         EXPECT_TRUE(out == "Error while sending number of lines\n" || out == "Error while sending points\n")
@@ -360,13 +366,18 @@ TEST(client_link, peer_gone_while_sending_fails_without_killing_the_process) {
     }
 }
 
-// One send to a client that takes nothing, in a child process (see below): exits with 0 when the send ended
-// as `ok` says, after a time in [at_least, below), otherwise prints what differed and exits with 1.
-void stalled_send(int reader_after_ms, bool stop, bool ok, std::chrono::milliseconds at_least,
-                  std::chrono::milliseconds below) {
+// How a link call that has to wait for the client ends.
+enum class call_kind { send, receive };
+enum class outcome { complete, stopped };
+
+// One call that has to wait for the client, in a child process (see below): the client moves half the data
+// at once and, when `client_after_ms` is not negative, the rest that long after the call began to wait; with
+// `stop`, a stop is requested once the call waits. Exits with 0 when the call ended as `expected` says,
+// otherwise prints what differed and exits with 1.
+void waiting_call(call_kind kind, int client_after_ms, bool stop, outcome expected) {
     using clock = std::chrono::steady_clock;
-    // A send that never returns ends the child.
-    alarm(15);
+    // A call that never returns ends the child.
+    alarm(20);
     loopback_server server;
     client_handler link("display0", image_client_host, server.service());
     // A small send buffer fills at once.
@@ -375,62 +386,87 @@ void stalled_send(int reader_after_ms, bool stop, bool ok, std::chrono::millisec
     const int peer = server.accept_peer();
     const uint32_t count = 1u << 16;  // 1 MiB of records, far more than the buffers hold
     const auto lines = make_lines(count);
+    const bytes image = make_image(5);
+    if (kind == call_kind::receive) send_all(peer, image.data(), image_size / 2);
 
-    const pid_t sender = test_support::current_thread_id();
-    std::atomic<bool> sending{false};
+    const pid_t caller = test_support::current_thread_id();
+    std::atomic<bool> calling{false};
     size_t received = 0;
     std::thread client([&] {
-        while (!sending.load()) std::this_thread::yield();
-        if (!test_support::sleeps_before(sender, clock::now() + std::chrono::seconds(10))) return;
+        while (!calling.load()) std::this_thread::yield();
+        if (!test_support::sleeps_before(caller, clock::now() + std::chrono::seconds(10))) return;
         if (stop) notify_global_stop();
-        if (reader_after_ms < 0) return;
+        if (client_after_ms < 0) return;
         // The pause itself is the case: a client busy elsewhere for a while.
-        std::this_thread::sleep_for(std::chrono::milliseconds(reader_after_ms));
-        received = read_until_eof(peer).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(client_after_ms));
+        if (kind == call_kind::send) {
+            received = read_until_eof(peer).size();
+        } else {
+            send_all(peer, image.data() + image_size / 2, image_size - image_size / 2);
+        }
     });
     testing::internal::CaptureStdout();
-    sending = true;
+    calling = true;
     const clock::time_point began = clock::now();
-    const bool sent = send_lines(link.sock, lines.data(), count);
+    bool complete = false;
+    bool stopped = false;
+    bytes buffer(image_size);
+    try {
+        complete = kind == call_kind::send
+                       ? send_lines(link.sock, lines.data(), count, waiting)
+                       : get_image_by_socket(link.sock, buffer.data(), image_width, image_height, waiting);
+    } catch (const link_stopped&) {
+        stopped = true;
+    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - began);
     const std::string out = testing::internal::GetCapturedStdout();
+    const bool open = link.sock != invalid_socket;
     // The reader's end of stream.
-    if (link.sock != invalid_socket) ::shutdown(link.sock, SHUT_WR);
+    if (open) ::shutdown(link.sock, SHUT_WR);
     client.join();
 
     std::string differs;
-    if (sent != ok) differs += std::string("send ") + (sent ? "succeeded" : "failed") + "; ";
-    if (took < at_least || took >= below) differs += "took " + std::to_string(took.count()) + " ms; ";
-    if (ok && received != 4 + size_t{count} * 16) differs += "received " + std::to_string(received) + "; ";
-    if (!ok && out != "Error while sending points\n") differs += "printed '" + out + "'; ";
-    if (!ok && link.sock != invalid_socket) differs += "link left open; ";
+    if (!out.empty()) differs += "printed '" + out + "'; ";
+    if (!open) differs += "link closed; ";
+    if (expected == outcome::complete) {
+        if (!complete) differs += stopped ? "stopped; " : "failed; ";
+        if (kind == call_kind::send && received != 4 + size_t{count} * 16) {
+            differs += "received " + std::to_string(received) + "; ";
+        }
+        if (kind == call_kind::receive && buffer != image) differs += "wrong image; ";
+        if (took.count() < client_after_ms) differs += "took " + std::to_string(took.count()) + " ms; ";
+    } else {
+        if (!stopped) differs += complete ? "completed; " : "failed; ";
+        // The stop ends the wait at once.
+        if (took >= std::chrono::seconds(1)) differs += "took " + std::to_string(took.count()) + " ms; ";
+    }
     fprintf(stderr, "%s", differs.c_str());
     exit(differs.empty() ? 0 : 1);
 }
 
-// A client that takes no byte: once the socket is full, the send waits for room, at most send_stall_limit
-// after its last progress, then fails as a send error does (the field's message, the link closed); a client
-// that reads again in time gets everything; a stop requested while the send waits ends the wait at once.
-// Each case runs in a child process: the stop is process-wide and never withdrawn.
-TEST(client_link_stalled, send_waits_for_room_with_a_bound) {
+// A client that takes long to make room or to send the rest of an image: the call waits as long as the
+// connection is open, with no limit of its own, and then completes; a stop requested while the call waits
+// ends the wait at once with link_stopped, printing nothing and leaving the link open. Each case runs in a
+// child process: the stop is process-wide and never withdrawn.
+TEST(client_link_waiting, waits_for_the_client_until_a_stop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    using std::chrono::milliseconds;
     struct Case {
         const char* name;
-        int reader_after_ms;  // the client reads everything this long after the send blocked; -1: never
-        bool stop;            // a stop is requested once the send blocks
-        bool ok;
-        milliseconds at_least, below;  // how long the send takes
+        call_kind kind;
+        int client_after_ms;  // -1: never
+        bool stop;
+        outcome expected;
     };
-    const milliseconds limit = send_stall_limit;
     const Case cases[] = {
-        {"client stops reading", -1, false, false, limit, limit + milliseconds(2000)},
-        {"client reads again after a pause", 1000, false, true, milliseconds(1000), limit},
-        {"stop while the send waits", -1, true, false, milliseconds(0), milliseconds(1000)},
+        // Longer than any send limit the link ever had.
+        {"client reads again after 6 s", call_kind::send, 6000, false, outcome::complete},
+        {"client sends the rest of the image after 1 s", call_kind::receive, 1000, false, outcome::complete},
+        {"stop while the send waits for room", call_kind::send, -1, true, outcome::stopped},
+        {"stop while the receive waits for the image", call_kind::receive, -1, true, outcome::stopped},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT(stalled_send(c.reader_after_ms, c.stop, c.ok, c.at_least, c.below),
-                    testing::ExitedWithCode(0), "^$")
+        EXPECT_EXIT(waiting_call(c.kind, c.client_after_ms, c.stop, c.expected), testing::ExitedWithCode(0),
+                    "^$")
             << c.name;
     }
 }
@@ -488,7 +524,7 @@ TEST_F(client_link_interrupted, receive_goes_on_after_a_signal) {
     bool ok = false;
     std::thread receiver([&] {
         call.tid = test_support::current_thread_id();
-        ok = get_image_by_socket(link.sock, buffer.data(), image_width, image_height);
+        ok = get_image_by_socket(link.sock, buffer.data(), image_width, image_height, waiting);
         call.done = true;
     });
     send_all(peer, image.data(), image_size / 2);
@@ -515,7 +551,7 @@ TEST_F(client_link_interrupted, send_goes_on_after_a_signal) {
     bool ok = false;
     std::thread sender([&] {
         call.tid = test_support::current_thread_id();
-        ok = send_lines(link.sock, lines.data(), count);
+        ok = send_lines(link.sock, lines.data(), count, waiting);
         call.done = true;
     });
     wait_until_blocked(call);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/platform/image_module_fixture.h"
-#include "tests/support/print_capture.h"
 #include "tests/support/test_bench.h"
 
 using namespace image_test;
@@ -137,114 +136,6 @@ private:
 TEST(Filtering, HandshakesBuffersTimingAndValues) {
     filtering_platform p;
     filtering_bench bench("bench", p);
-    bench.run();
-}
-
-// The buffers' offsets come from registers 9 and 30 (plus 19200 for buffer 1, in 64 bits) and must lie
-// inside the DDR as the device transfers address it: offset k is bus address 0x10000000 + k, and the DDR ends
-// at bus address 0x3FFFFFFF, so 76800 bytes fit up to offset 0x2FFED400. A buffer outside is refused for that
-// image and the module goes on: a refused input is filtered as an image of zeros (nothing of an earlier image
-// passes for it), a refused output is not written.
-struct window_row {
-    const char* what;
-    uint32_t input_base;   // register 9
-    uint32_t output_base;  // register 30
-    bool reads;            // the input buffer is read
-    bool writes;           // the output buffer is written
-    int32_t output_value;  // everywhere in the written output
-    std::string report;    // the refusal reports' bodies, in order
-};
-
-std::string refusal(const char* which, const char* offset, const char* outcome) {
-    return std::string(which) + " buffer at offset " + offset +
-           " refused: its 76800 bytes end past the DDR window of 0x30000000 bytes; " + outcome + ".\n";
-}
-
-const char* const zeros = "the frame is filtered from an image of zeros";
-const char* const unwritten = "the frame's result is not written";
-
-// Image k uses buffer k AND 1 of both sides.
-const window_row window_rows[] = {
-    {"both buffers inside", input_base, output_base, true, true, 44, ""},
-    {"input ends at the window's end, output one byte past it", 0x2FFED400 - stride, 0x2FFED401 - stride,
-     true, false, 0, refusal("Output", "0x2ffed401", unwritten)},
-    {"input inside the DDR's own window but beyond what the bus maps", 0x30000000, output_base, false, true,
-     0, refusal("Input", "0x30000000", zeros)},
-    {"both past 32 bits", 0xFFFFFFFF - stride + 1, 0xFFFFFFFF, false, false, 0,
-     refusal("Input", "0x100000000", zeros) + refusal("Output", "0x100004aff", unwritten)},
-};
-
-class window_bench : public test_support::TestBench {
-public:
-    window_bench(const sc_core::sc_module_name& name, filtering_platform& p) : TestBench(name), p(p) {
-        add_test("buffers outside the window", &window_bench::images);
-    }
-
-private:
-    filtering_platform& p;
-    test_support::PrintCapture capture;
-
-    void images() {
-        write_words(p.ddr, ddr_bus_base + input_base, uniform(300));
-        for (uint32_t k = 0; k < sizeof window_rows / sizeof window_rows[0]; ++k) {
-            const window_row& row = window_rows[k];
-            const uint32_t buffer = k & 1;
-            p.set_register(input_base_register, row.input_base);
-            p.set_register(output_base_register, row.output_base);
-            p.ddr.clear();
-            capture.clear();
-            EXPECT_EQ(get_word(p.to_input_task), buffer) << row.what;
-            const sc_time handshake = sc_core::sc_time_stamp();
-            put_word(p.from_input_task, buffer ^ 1);
-            EXPECT_EQ(get_word(p.to_output_task), buffer ^ 1) << row.what;
-            EXPECT_EQ(sc_core::sc_time_stamp() - handshake, filter_time) << row.what;
-
-            const uint64_t input = uint64_t{row.input_base} + buffer * stride;
-            const uint64_t output = uint64_t{row.output_base} + buffer * stride;
-            const size_t image = pixels;
-            const size_t reads = row.reads ? image : 0;
-            ASSERT_EQ(accesses(), reads + (row.writes ? image : 0)) << row.what;
-            if (row.reads) {
-                expect_word_accesses(p.ddr.accesses(), 0, pixels, tlm::TLM_READ_COMMAND, ddr_bus_base + input,
-                                     handshake, row.what);
-            }
-            if (row.writes) {
-                expect_word_accesses(p.ddr.accesses(), reads, pixels, tlm::TLM_WRITE_COMMAND,
-                                     ddr_bus_base + output, handshake + filter_time, row.what);
-                EXPECT_EQ(read_words(p.ddr, ddr_bus_base + output, pixels), uniform(row.output_value))
-                    << row.what;
-            }
-            EXPECT_EQ(bodies(capture.text()), row.report) << row.what;
-            put_word(p.from_output_task, buffer ^ 1);
-        }
-        EXPECT_EQ(get_word(p.to_input_task), 0u) << "the module goes on after the refusals";
-    }
-
-    size_t accesses() const { return p.ddr.accesses().size(); }
-
-    // The bodies of the module's error reports, without their headers (whose line numbers are not pinned).
-    static std::string bodies(const std::string& text) {
-        const std::string header = "\nOmbrixLib Error  : [filtering0](platform/filtering0:";
-        std::string out;
-        size_t at = 0;
-        while (at < text.size()) {
-            if (text.compare(at, header.size(), header) != 0)
-                return out + "<unexpected: " + text.substr(at) + ">";
-            const size_t body = text.find(")\n", at + header.size());
-            const size_t next = text.find(header, body);
-            const std::string report =
-                text.substr(body + 2, (next == std::string::npos ? text.size() : next) - body - 2);
-            // The report adds its own line end after the body's.
-            out += report.substr(0, report.size() - 1);
-            at = next == std::string::npos ? text.size() : next;
-        }
-        return out;
-    }
-};
-
-TEST(Filtering, RefusesBuffersOutsideTheWindow) {
-    filtering_platform p;
-    window_bench bench("bench", p);
     bench.run();
 }
 

@@ -1,5 +1,4 @@
-// The image modules' computations that stand on their own: the 7 x 7 mean filter and its buffer offsets, and
-// the placement and bounds of the display's line blocks.
+// The image modules' computations that stand on their own: the 7 x 7 mean filter and its buffer offsets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_block.h"
 #include "platform/mean_filter.h"
 
 namespace {
@@ -92,55 +90,6 @@ TEST(mean_filter, buffer_offsets_do_not_wrap) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(mean_filter::buffer_offset(c.base, c.index), c.offset) << c.base << " index " << c.index;
-}
-
-TEST(line_block, placement_and_bounds) {
-    using line_block::refusal;
-    const uint64_t ddr = 0x40000000;  // size of the DDR window
-    struct Case {
-        const char* name;
-        uint32_t base;
-        uint32_t count;
-        uint32_t index;
-        refusal refused;
-        uint64_t offset;
-        uint32_t byte_count;
-    };
-    const Case cases[] = {
-        {"block 0", 0x1000, 10, 0, refusal::none, 0x1000, 160},
-        {"block 1 follows block 0", 0x1000, 10, 1, refusal::none, 0x10A0, 160},
-        {"empty block reads nothing", 0x1000, 0, 1, refusal::none, 0x1000, 0},
-        {"empty block is never refused", 0xFFFFFFFF, 0, 1, refusal::none, 0xFFFFFFFF, 0},
-        {"largest block", 0, line_block::max_records, 0, refusal::none, 0, line_block::max_records * 16},
-        {"one record too many", 0, line_block::max_records + 1, 0, refusal::too_many_records, 0, 0},
-        {"count whose byte size wraps 32 bits to 0", 0, 0x10000000, 0, refusal::too_many_records, 0, 0},
-        {"largest count", 0, 0xFFFFFFFF, 1, refusal::too_many_records, 0, 0},
-        {"ends at the window's end", 0x40000000 - 160, 10, 0, refusal::none, 0x40000000 - 160, 160},
-        {"ends one byte past the window", 0x40000000 - 159, 10, 0, refusal::outside_window, 0x40000000 - 159,
-         0},
-        {"block 1 starts at the window's end", 0x3FFFFF00, 16, 1, refusal::outside_window, 0x40000000, 0},
-        {"starts past the window", 0x50000000, 1, 0, refusal::outside_window, 0x50000000, 0},
-        {"offset that wraps 32 bits", 0xFFFFFF00, 16, 1, refusal::outside_window, 0x100000000ull, 0},
-    };
-    for (const Case& c : cases) {
-        const line_block::bounds b = line_block::locate(c.base, c.count, c.index, ddr);
-        EXPECT_EQ(b.refused, c.refused) << c.name;
-        EXPECT_EQ(b.count, c.count) << c.name;
-        if (c.refused != refusal::too_many_records) {
-            EXPECT_EQ(b.offset, c.offset) << c.name;
-        }
-        EXPECT_EQ(b.byte_count, c.byte_count) << c.name;
-        const std::string message = line_block::refusal_message(b, ddr);
-        if (c.refused == refusal::none) {
-            EXPECT_EQ(message, "") << c.name;
-        } else {
-            EXPECT_NE(message.find(std::to_string(c.count) + " records"), std::string::npos) << message;
-            EXPECT_EQ(message.back(), '\n') << c.name;
-        }
-    }
-    const line_block::bounds outside = line_block::locate(0xFFFFFF00, 16, 1, ddr);
-    EXPECT_NE(line_block::refusal_message(outside, ddr).find("0x100000000"), std::string::npos);
-    EXPECT_NE(line_block::refusal_message(outside, ddr).find("0x40000000"), std::string::npos);
 }
 
 }  // namespace

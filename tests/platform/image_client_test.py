@@ -50,6 +50,18 @@ class Tool:
         self.dir.cleanup()
         return self.process.returncode, report, err
 
+    def finish_with_peak_memory(self):
+        """finish, and the stand-in's peak resident memory in KiB."""
+        # Its output pipes are read first, so that it cannot block on them; then waited for here, for its usage.
+        err = self.process.stderr.read()
+        self.process.stdout.read()
+        _, status, usage = os.wait4(self.process.pid, 0)
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        with open(self.report_path) as f:
+            report = json.load(f)
+        self.dir.cleanup()
+        return self.process.returncode, report, err, usage.ru_maxrss
+
 
 def read_all(s):
     data = bytearray()
@@ -115,6 +127,58 @@ def test_images_and_frames(tool):
         check(report["error"] is None, f"{name}: error {report['error']!r}")
         check(report["results"]["incomplete_bytes"] == 0 and not report["results"]["closed_early"],
               f"{name}: results {report['results']}")
+
+
+def test_streaming(tool):
+    """Without --images the images go on, each as soon as the socket takes it, for as long as the simulator takes
+    them, with the stand-in's memory bounded whatever their number; the simulator's end, which closes both
+    connections, ends the stream without an error."""
+    count = 2000  # 154 MB of images
+    t = Tool(tool, "--seed", "4")
+    images = t.connect("image_port")
+    results = t.connect("results_port")
+    g = random.Random(4)
+    wrong = [k for k in range(count) if read_exactly(images, SIZE) != g.randbytes(SIZE)]
+    check(not wrong, f"streamed images differ from the seeded ones: {wrong[:5]}")
+    results.sendall(frame([], 0.002))
+    # As the simulator ends its run: the results connection first, then the image connection.
+    results.close()
+    images.close()
+    status, report, err, peak_kib = t.finish_with_peak_memory()
+    check(status == 0 and report["images"]["error"] is None, f"stream end: status {status}, {report['images']} {err!r}")
+    check(report["images"]["images_sent"] >= count, f"images sent {report['images']}")
+    check(len(report["results"]["frames"]) == 1, f"frames {report['results']['frames']}")
+    # Python itself takes about 10 MiB; the images would take 150 MiB if they were held.
+    check(peak_kib < 64 * 1024, f"the stand-in's peak memory was {peak_kib} KiB")
+
+
+def open_sockets(pid):
+    count = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+        except OSError:
+            pass
+    return count
+
+
+def test_image_connection_lost(tool):
+    """An image connection that ends while the results connection stays open is no end of the run: the
+    stand-in fails with the reason, although the results connection then closes as at a run's end."""
+    t = Tool(tool)
+    images = t.connect("image_port")
+    results = t.connect("results_port")
+    read_exactly(images, SIZE)
+    images.close()
+    # The stand-in closes its side of the image connection once its send has failed.
+    deadline = time.monotonic() + 10
+    while open_sockets(t.process.pid) > 1 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    results.close()
+    status, report, err = t.finish()
+    check(status == 1 and (report["images"]["error"] or "").startswith("send: "),
+          f"lost image connection: status {status}, {report['images']}")
+    check((report["error"] or "").startswith("the image connection failed after "), f"reason {report['error']!r}")
 
 
 def test_image_files(tool):
@@ -328,9 +392,9 @@ def test_detach(tool):
 
 def main():
     tool = sys.argv[1]
-    for test in (test_images_and_frames, test_image_files, test_short_image, test_results_closed_early,
-                 test_lock_step, test_failures, test_incomplete_frame, test_both_absent, test_bounded_waits,
-                 test_detach):
+    for test in (test_images_and_frames, test_streaming, test_image_connection_lost, test_image_files,
+                 test_short_image, test_results_closed_early, test_lock_step, test_failures, test_incomplete_frame,
+                 test_both_absent, test_bounded_waits, test_detach):
         test(tool)
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -1,8 +1,11 @@
 #include "tests/platform/image_module_fixture.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "tests/support/config_index.h"
+#include "tests/support/thread_state.h"
 
 namespace image_test {
 
@@ -31,9 +34,9 @@ std::string devices_json(const std::vector<route>& devices) {
     return out + "]";
 }
 
-bool routes_installed(const test_support::TempDir& dir, const std::string& module,
+bool routes_installed(routing how, const test_support::TempDir& dir, const std::string& module,
                       const module_routes& routes) {
-    install_routes(dir, module, routes);
+    if (how == routing::installed) install_routes(dir, module, routes);
     return true;
 }
 
@@ -61,35 +64,60 @@ void image_client_peer::collect() {
     });
 }
 
-void image_client_peer::serve_and_keep_open(std::vector<bytes> images, bool on_demand) {
-    worker_ = std::thread([this, images = std::move(images), on_demand] {
+void image_client_peer::collect_late(pid_t kernel_thread) {
+    worker_ = std::thread([this, kernel_thread] {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         const int fd = listener_.accept_fd(-1);
         if (fd < 0) return;
-        bool timed_out = false;
-        bool linked = true;
-        for (unsigned k = 0; linked && !timed_out && k < images.size(); ++k) {
-            if (on_demand) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                timed_out = !released_.wait_until(lock, deadline, [&] { return releases_ > k; });
-            }
-            linked = timed_out || test_support::send_all(fd, images[k].data(), images[k].size());
+        bool waited = false;
+        while (!waited && std::chrono::steady_clock::now() < deadline) {
+            int pending = 0;
+            waited = ioctl(fd, FIONREAD, &pending) == 0 && pending > 0 &&
+                     test_support::thread_state(kernel_thread) == 'S';
+            if (!waited) std::this_thread::yield();
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (linked && !timed_out) {
-            timed_out = !released_.wait_until(lock, deadline, [this] { return finishing_; });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            saw_wait_ = waited;
         }
-        gave_up_ = timed_out;
+        received_ = test_support::read_until_eof(fd);
         ::close(fd);
     });
 }
 
-void image_client_peer::release() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++releases_;
-    }
-    released_.notify_all();
+bool image_client_peer::saw_wait() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return saw_wait_;
+}
+
+void image_client_peer::serve_and_keep_open(std::vector<bytes> images, std::chrono::milliseconds pause) {
+    worker_ = std::thread([this, images = std::move(images), pause] {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        const int fd = listener_.accept_fd(-1);
+        if (fd < 0) return;
+        bool linked = true;
+        for (unsigned k = 0; linked && k < images.size(); ++k) {
+            // The pause is the case: a client that takes its time over each image.
+            std::this_thread::sleep_for(pause);
+            linked = test_support::send_all(fd, images[k].data(), images[k].size());
+        }
+        // Sent means in the module's socket: the peer has acknowledged every byte.
+        int unacknowledged = 1;
+        while (linked && ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        sent_ = linked && unacknowledged == 0;
+        finished_.notify_all();
+        gave_up_ = linked && !finished_.wait_until(lock, deadline, [this] { return finishing_; });
+        ::close(fd);
+    });
+}
+
+bool image_client_peer::sent_before(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return finished_.wait_until(lock, deadline, [this] { return sent_; });
 }
 
 bool image_client_peer::gave_up() const {
@@ -102,7 +130,7 @@ bytes image_client_peer::finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         finishing_ = true;
     }
-    released_.notify_all();
+    finished_.notify_all();
     if (worker_.joinable()) worker_.join();
     return received_;
 }
@@ -125,25 +153,42 @@ std::vector<int32_t> read_words(const test_support::RecordingSlave& memory, uint
     return words;
 }
 
-void install_routes(const test_support::TempDir& dir, const std::string& module,
-                    const module_routes& routes) {
+void add_routes(const test_support::TempDir& dir, const std::string& module, const module_routes& routes,
+                test_support::ConfigIndex& index) {
     const std::string file = module + "_routes.json";
     dir.write(file, "{\"module_read_routes\": " + routes_json(routes.reads, true) +
                         ", \"module_write_routes\": " + routes_json(routes.writes, true) +
                         ", \"register_write_routes\": [], \"register_read_routes\": " +
                         routes_json(routes.register_reads, false) +
                         ", \"device_routes\": " + devices_json(routes.devices) + "}");
-    test_support::ConfigIndex index;
     index.add("modules", module, dir.file(file), test_support::schema_path("ModuleRoutingInfo.avsc"));
+}
+
+void install_routes(const test_support::TempDir& dir, const std::string& module,
+                    const module_routes& routes) {
+    test_support::ConfigIndex index;
+    add_routes(dir, module, routes, index);
     index.install();
 }
 
-reception_platform::reception_platform(const std::string& service)
-    : routed(routes_installed(dir, "reception0",
-                              {{{component_id::task8, 0}, {component_id::task1, 1}},
-                               {{component_id::task1, 0}},
-                               {},
-                               {{ddr_id, 0}}})),
+module_routes reception_routes() {
+    return {
+        {{component_id::task8, 0}, {component_id::task1, 1}}, {{component_id::task1, 0}}, {}, {{ddr_id, 0}}};
+}
+
+module_routes filtering_routes() {
+    return {{{component_id::task1, 0}, {component_id::task4, 1}},
+            {{component_id::task1, 0}, {component_id::task4, 1}},
+            {{register_file_id, 0}},
+            {{ddr_id, 0}}};
+}
+
+module_routes display_routes() {
+    return {{{component_id::task7, 0}}, {{component_id::task7, 0}}, {{register_file_id, 0}}, {{ddr_id, 0}}};
+}
+
+reception_platform::reception_platform(const std::string& service, routing how)
+    : routed(routes_installed(how, dir, "reception0", reception_routes())),
       module("reception0", 10, sc_core::SC_NS, component_id::reception0, 6, false, service.c_str()) {
     module.module_read_ports[0].bind(from_start_task);
     module.module_read_ports[1].bind(from_buffer_task);
@@ -151,12 +196,8 @@ reception_platform::reception_platform(const std::string& service)
     module.device_ports[0].bind(ddr);
 }
 
-filtering_platform::filtering_platform()
-    : routed(routes_installed(dir, "filtering0",
-                              {{{component_id::task1, 0}, {component_id::task4, 1}},
-                               {{component_id::task1, 0}, {component_id::task4, 1}},
-                               {{register_file_id, 0}},
-                               {{ddr_id, 0}}})),
+filtering_platform::filtering_platform(routing how)
+    : routed(routes_installed(how, dir, "filtering0", filtering_routes())),
       module("filtering0", 10, sc_core::SC_NS, component_id::filtering0, 5, false) {
     module.module_read_ports[0].bind(from_input_task);
     module.module_write_ports[0].bind(to_input_task);
@@ -170,10 +211,8 @@ void filtering_platform::set_register(uint32_t id, uint32_t value) {
     registers.register_write_export->RegisterWrite(0, id, &value);
 }
 
-display_platform::display_platform(const std::string& service, bool verbose)
-    : routed(routes_installed(
-          dir, "display0",
-          {{{component_id::task7, 0}}, {{component_id::task7, 0}}, {{register_file_id, 0}}, {{ddr_id, 0}}})),
+display_platform::display_platform(const std::string& service, bool verbose, routing how)
+    : routed(routes_installed(how, dir, "display0", display_routes())),
       module("display0", 10, sc_core::SC_NS, component_id::display0, 2, verbose, service.c_str()) {
     module.module_read_ports[0].bind(from_line_task);
     module.module_write_ports[0].bind(to_line_task);

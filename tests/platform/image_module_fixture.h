@@ -5,6 +5,8 @@
 // peer in place of the image client. Each module gets a routing record naming them, installed in the
 // configuration index under the module's name.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "platform/filtering0.h"
 #include "platform/platform_numbers.h"
 #include "platform/reception0.h"
+#include "tests/support/config_index.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
@@ -51,15 +54,21 @@ public:
     void serve(bytes data);
     // Accepts the link and keeps everything received until the module closes it.
     void collect();
-    // Accepts the link and sends the images, back to back or, `on_demand`, image k once release() has been
-    // called k + 1 times; then keeps the connection open, reading nothing, until finish(). When a release or
-    // finish does not come within `patience`, it closes the connection itself, so that a module that holds
-    // the kernel meanwhile makes its test fail instead of hang.
-    void serve_and_keep_open(std::vector<bytes> images, bool on_demand);
-    // From any thread.
-    void release();
+    // collect, but it reads nothing until the module's first bytes have come and the kernel's thread
+    // `kernel_thread` sleeps: the module then waits for room. saw_wait() tells whether that came within
+    // `patience`.
+    void collect_late(pid_t kernel_thread);
+    bool saw_wait() const;
+    // Accepts the link and sends the images, each `pause` after the previous one (the first `pause` after
+    // the accept); then keeps the connection open, reading nothing, until finish(). When finish does not
+    // come within `patience`, it closes the connection itself, so that a module that holds the kernel for
+    // good makes its test fail instead of hang.
+    void serve_and_keep_open(std::vector<bytes> images, std::chrono::milliseconds pause);
     // Waits for serve or collect to end, ends serve_and_keep_open; the bytes collect received.
     bytes finish();
+    // Whether serve_and_keep_open has sent its images, each byte in the module's socket; waits for that until
+    // `deadline`.
+    bool sent_before(std::chrono::steady_clock::time_point deadline);
     // Whether serve_and_keep_open ran out of patience.
     bool gave_up() const;
 
@@ -71,10 +80,11 @@ private:
     std::thread worker_;
     bytes received_;
     mutable std::mutex mutex_;
-    std::condition_variable released_;
-    unsigned releases_ = 0;
+    std::condition_variable finished_;
     bool finishing_ = false;
+    bool sent_ = false;
     bool gave_up_ = false;
+    bool saw_wait_ = false;
 };
 
 // Blocking word transfers of a software task; call from a thread process.
@@ -94,11 +104,24 @@ struct route {
 struct module_routes {
     std::vector<route> reads, writes, register_reads, devices;
 };
+// Writes the record into `dir` and adds it to `index`.
+void add_routes(const test_support::TempDir& dir, const std::string& module, const module_routes& routes,
+                test_support::ConfigIndex& index);
+// An index of these routes alone, installed in-process.
 void install_routes(const test_support::TempDir& dir, const std::string& module, const module_routes& routes);
+
+// The routes the platforms below bind their modules to.
+module_routes reception_routes();
+module_routes filtering_routes();
+module_routes display_routes();
+
+// How a platform's module finds its routing record: installed by the platform as the whole in-process index,
+// or already in the index the program loaded (a program that runs the simulator's driver).
+enum class routing { installed, from_index };
 
 // reception0 (id 6): reads task 8 on port 0 and task 1 on port 1, writes task 1 on port 0, DDR on port 0.
 struct reception_platform {
-    explicit reception_platform(const std::string& service);
+    explicit reception_platform(const std::string& service, routing how = routing::installed);
 
     test_support::TempDir dir;
     bool routed;
@@ -109,7 +132,7 @@ struct reception_platform {
 
 // filtering0 (id 5): task 1 on FIFO ports 0, task 4 on FIFO ports 1, register file 3 and DDR on ports 0.
 struct filtering_platform {
-    filtering_platform();
+    explicit filtering_platform(routing how = routing::installed);
 
     test_support::TempDir dir;
     bool routed;
@@ -123,7 +146,7 @@ struct filtering_platform {
 
 // display0 (id 2): task 7 on FIFO ports 0, register file 3 and DDR on ports 0.
 struct display_platform {
-    display_platform(const std::string& service, bool verbose);
+    display_platform(const std::string& service, bool verbose, routing how = routing::installed);
 
     test_support::TempDir dir;
     bool routed;

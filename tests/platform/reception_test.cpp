@@ -1,7 +1,7 @@
 // The reception module against a loopback image client, with a driver playing software tasks 8 and 1: the
 // start word, the buffer announcements, the images written unchanged into DDR buffers 0 and 76800 in turn,
 // the wait for task 1, the end of the process when the link fails or was never made, and the wait for a
-// client that takes its time, which holds neither the other processes nor the end of the run.
+// client that takes its time, in which simulated time stands still until the image or a stop comes.
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <string>
 #include <systemc>
 #include <thread>
@@ -192,107 +191,124 @@ TEST(Reception, WaitsForTask1ToReleaseTheNextBuffer) {
     }
 }
 
-// A client that keeps the image connection open after its images, sending them at once or each only once the
-// previous one was taken (lock-step). The module takes every image while the connection stays open, the
-// driver runs while the module waits for the client, the client's pace costs no simulated time, and the run
-// ends while the module waits for one more image, without a message.
-struct open_link_case {
+// The client's pace changes nothing in the simulation: images sent at once, or each one 50 ms after the
+// previous, reach DDR at the same simulated times, while a process ticking every 10 ns stands for the rest of
+// the platform. The kernel waits with the module: simulated time does not pass while the client is late, so
+// the ticks between two announcements stay the module's own steps.
+struct pace_case {
     const char* what;
-    bool lock_step;
+    int pause_ms;  // before each image
 };
 
-void PrintTo(const open_link_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const pace_case& c, std::ostream* os) { *os << c.what; }
 
-class ReceptionOpenLink : public testing::TestWithParam<open_link_case> {};
+class ReceptionPace : public testing::TestWithParam<pace_case> {};
 
-TEST_P(ReceptionOpenLink, TakesEveryImageWhileTheLinkStaysOpen) {
-    const open_link_case& c = GetParam();
+struct ticker : sc_core::sc_module {
+    SC_HAS_PROCESS(ticker);
+    explicit ticker(const sc_core::sc_module_name& name) : sc_core::sc_module(name) { SC_THREAD(tick); }
+    uint64_t ticks = 0;
+    void tick() {
+        for (;;) {
+            wait(10, SC_NS);
+            ++ticks;
+        }
+    }
+};
+
+TEST_P(ReceptionPace, TheClientsPaceCostsNoSimulatedTime) {
+    const pace_case& c = GetParam();
     image_client_peer peer;
     const std::vector<bytes> images = {make_image(21), make_image(22), make_image(23)};
     std::vector<sc_time> announced;
-    {
-        reception_platform p(peer.service());
-        peer.serve_and_keep_open(images, c.lock_step);
-        reception_bench bench("bench", p);
-        bench.add_test("start", [&] { bench.start(); });
-        bench.add_test("frames", [&] {
-            for (uint32_t k = 0;; ++k) {
-                EXPECT_EQ(get_word(p.to_buffer_task), k & 1) << c.what << ": announcement " << k;
-                announced.push_back(sc_core::sc_time_stamp());
-                if (k == images.size()) break;
-                // In lock-step the client sends image k only now, after image k - 1 was taken.
-                if (c.lock_step) peer.release();
-                put_word(p.from_buffer_task, k & 1);
-            }
-            EXPECT_EQ(bench.capture.text(), "") << c.what;
-        });
-        bench.run();
-        EXPECT_TRUE(sc_core::sc_end_of_simulation_invoked()) << c.what;
-        ASSERT_EQ(p.ddr.accesses().size(), images.size() * image_words) << c.what;
-        for (size_t k = 0; k < images.size(); ++k) {
-            expect_image_written(p.ddr.accesses(), k * image_words, buffer_address[k & 1], images[k],
-                                 std::string(c.what) + ", image " + std::to_string(k));
+    std::vector<uint64_t> ticks;
+    reception_platform p(peer.service());
+    peer.serve_and_keep_open(images, std::chrono::milliseconds(c.pause_ms));
+    ticker clock("ticker");
+    reception_bench bench("bench", p);
+    bench.add_test("start", [&] { bench.start(); });
+    bench.add_test("frames", [&] {
+        for (uint32_t k = 0; k < images.size(); ++k) {
+            EXPECT_EQ(get_word(p.to_buffer_task), k & 1) << c.what << ": announcement " << k;
+            announced.push_back(sc_core::sc_time_stamp());
+            ticks.push_back(clock.ticks);
+            put_word(p.from_buffer_task, k & 1);
         }
-    }  // the module's link closes here
+        // The run ends before the module takes the last acknowledgement: the image after the last one, which
+        // the client never sends, is not waited for.
+        EXPECT_EQ(bench.capture.text(), "") << c.what;
+    });
+    bench.run();
     peer.finish();
-    EXPECT_FALSE(peer.gave_up()) << c.what << ": the module held the kernel while it waited for the client";
-    // From one announcement to the next only the module's own steps take time, however long the client took.
-    ASSERT_EQ(announced.size(), images.size() + 1) << c.what;
-    for (size_t k = 2; k < announced.size(); ++k) {
-        EXPECT_EQ(announced[k] - announced[k - 1], announced[1] - announced[0]) << c.what << ", image " << k;
+    ASSERT_EQ(p.ddr.accesses().size(), images.size() * image_words) << c.what;
+    for (size_t k = 0; k < images.size(); ++k) {
+        expect_image_written(p.ddr.accesses(), k * image_words, buffer_address[k & 1], images[k],
+                             std::string(c.what) + ", image " + std::to_string(k));
     }
+    // From one announcement to the next only the module's own steps take time: the same for every image and
+    // at every pace, the wait for the image included.
+    ASSERT_EQ(announced.size(), images.size()) << c.what;
+    const sc_time step = announced[1] - announced[0];
+    for (size_t k = 1; k < announced.size(); ++k) {
+        EXPECT_EQ(announced[k] - announced[k - 1], step) << c.what << ", image " << k - 1;
+        EXPECT_EQ(ticks[k] - ticks[k - 1], static_cast<uint64_t>(step / sc_time(10, SC_NS)))
+            << c.what << ", image " << k - 1;
+    }
+    // Writing 19200 words and the hand-shakes take well under a microsecond in this platform; 50 ms of the
+    // ticker running on would be 5 million ticks.
+    EXPECT_LT(step, sc_time(1, sc_core::SC_US)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Client, ReceptionOpenLink,
-                         testing::Values(open_link_case{"images sent at once", false},
-                                         open_link_case{"lock-step", true}),
-                         [](const testing::TestParamInfo<open_link_case>& info) {
-                             return info.param.lock_step ? "LockStep" : "AllAtOnce";
+INSTANTIATE_TEST_SUITE_P(Client, ReceptionPace,
+                         testing::Values(pace_case{"images sent at once", 0},
+                                         pace_case{"each image 50 ms after the previous", 50}),
+                         [](const testing::TestParamInfo<pace_case>& info) {
+                             return info.param.pause_ms == 0 ? "AllAtOnce" : "Paced";
                          });
 
-// The module waits for its second image and nothing else is left to run: the kernel waits for the client
-// instead of ending the run by starvation, and a stop requested from outside the kernel, the way the
-// stop-file watcher requests it, ends the run through the normal end path.
+// The module waits for its second image, holding the kernel: a stop requested from outside the kernel, the
+// way the stop-file watcher requests it, ends the wait and the run through the normal end path, without a
+// message.
 TEST(Reception, StopFromOutsideWhileTheReceiveWaitsEndsTheRun) {
     using clock = std::chrono::steady_clock;
     image_client_peer peer;
     const bytes image = make_image(31);
     test_support::PrintCapture capture;
-    std::promise<void> driver_done;
     std::atomic<bool> requested{false};
     {
         reception_platform p(peer.service());
-        peer.serve_and_keep_open({image}, false);
+        peer.serve_and_keep_open({image}, std::chrono::milliseconds(0));
         async_stop_request stop("stop");
         sc_core::sc_spawn(
             [&] {
                 put_word(p.from_start_task, start_word);
                 EXPECT_EQ(get_word(p.to_buffer_task), 0u);
                 put_word(p.from_buffer_task, 0);
-                EXPECT_EQ(get_word(p.to_buffer_task), 1u) << "announcement of the second image";
-                driver_done.set_value();
             },
             "driver");
-        // Requests the stop once the kernel's thread sleeps: only the receive is left.
+        // With the first image in the module's socket, the kernel's thread sleeps only where the module waits
+        // for the second one: the stop is requested then.
         const pid_t kernel_thread = test_support::current_thread_id();
-        std::thread stopper([&, done = driver_done.get_future()] {
+        std::thread stopper([&] {
             const clock::time_point deadline = clock::now() + image_client_peer::patience;
-            if (done.wait_until(deadline) != std::future_status::ready) return;
-            if (!test_support::sleeps_before(kernel_thread, deadline)) return;
+            if (!peer.sent_before(deadline) || !test_support::sleeps_before(kernel_thread, deadline)) return;
             requested = true;
             stop.request();
         });
         sc_core::sc_start();
         stopper.join();
 
-        EXPECT_TRUE(requested) << "the driver did not end, or the kernel never waited";
+        EXPECT_TRUE(requested) << "the image was not sent, or the kernel never waited";
         EXPECT_TRUE(sc_core::sc_end_of_simulation_invoked()) << "the run ended without the stop";
         EXPECT_EQ(sc_core::sc_get_status(), sc_core::SC_STOPPED);
         EXPECT_EQ(capture.text(), "");
         expect_image_written(p.ddr.accesses(), 0, buffer_address[0], image, "the first image");
+        EXPECT_EQ(p.ddr.accesses().size(), size_t{image_words}) << "more than the first image";
+        // The second image's announcement, made before its wait, is the last word task 1 got.
+        EXPECT_EQ(p.to_buffer_task.used(), 1);
     }
     peer.finish();
-    EXPECT_FALSE(peer.gave_up()) << "the module held the kernel while it waited for the client";
+    EXPECT_FALSE(peer.gave_up()) << "the stop did not end the module's wait";
 }
 
 // No image client: buffer 0 is still announced, then the process ends; nothing reaches DDR.

@@ -7,11 +7,13 @@ the recording monitoring plug-in is enabled and the monitored events of every ca
 --monitoring-as-shipped the configuration's monitoring record is enabled with the plug-in it names.
 
 Scenarios (--scenario):
-  images_ahead  the image client sends every image at once and keeps the image connection open; the software
-                stops the run after the last frame
-  lock_step     the image client sends image k + 1 only once it has frame k's line records
-  stop_file     the image client sends one image of the frames the software waits for; once its frame is
-                shown, with the reception waiting for the next image, the file `sc_stop` ends the run
+  images_ahead  the image client streams its images, each as soon as the socket takes it, until the simulator
+                closes the connection; the software stops the run after the last frame
+  lock_step     the image client sends image k + 1 only once it has frame k's line records, which cannot come
+                before the reception has image k + 1: the run waits, the simulator says so once, after 10 s,
+                and the file `sc_stop` then ends the run at once, with no frame shown
+  stop_file     the software waits for more frames than the run lasts: once the first frame is shown, the file
+                `sc_stop` ends the run
 
 Usage: pipeline_run.py SIMULATOR CONFIG_DIR SOFTWARE IMAGE_CLIENT [--plugin PLUGIN | --monitoring-as-shipped]
                        [--frames N] [--scenario NAME]
@@ -43,7 +45,8 @@ TIMEOUT = 120
 
 
 def expected(frames):
-    """The line records of each frame (hex strings of 16 bytes) and its filtered image (160 x 120 bytes)."""
+    """The line records of the first `frames` frames (hex strings of 16 bytes) and their filtered images
+    (160 x 120 bytes each)."""
     generator = random.Random(SEED)
     blocks = []
     filtered_images = []
@@ -69,23 +72,29 @@ def start(command, cwd):
     return process
 
 
-# Options of the image client, images it sends (None: as many as frames), whether `sc_stop` ends the run.
+# Per scenario: options of the image client, frames the software waits for (None: as many as the run shows),
+# the console text on which `sc_stop` is created (None: none is).
 SCENARIOS = {
-    "images_ahead": ([], None, False),
-    "lock_step": (["--lock-step"], None, False),
-    "stop_file": ([], 1, True),
+    "images_ahead": ([], None, None),
+    "lock_step": (["--lock-step"], None, "WARNING: reception0 has waited"),
+    "stop_file": ([], 50, "frames/second\n"),
 }
+# The warning of the lock-step run, 10 s after the reception began to wait for its second image.
+LOCK_STEP_WARNING = ('WARNING: reception0 has waited 10.0 s for image 2 from the image client (port 5015); the '
+                     'simulation waits with it. To end the run, create a file named "sc_stop" in the simulator\'s '
+                     'working directory.\n')
 
 
-def run_simulator(simulator, run_dir, stop_file):
-    """Runs the simulator; with stop_file, creates `sc_stop` once the first frame rate is printed. Returns the
-    exit status (None when it had to be killed), standard output and standard error."""
+def run_simulator(simulator, run_dir, stop_on):
+    """Runs the simulator; with stop_on, creates `sc_stop` once that text is on its standard output. Returns the
+    exit status (None when it had to be killed), standard output, standard error and the seconds from the stop
+    file to the end of the simulator's output (None without a stop file)."""
     process = subprocess.Popen([simulator], cwd=run_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
     deadline = time.monotonic() + TIMEOUT
     out, err = bytearray(), bytearray()
     streams = {process.stdout: out, process.stderr: err}
-    stop_sent = False
+    stopped = None
     while streams and time.monotonic() < deadline:
         readable, _, _ = select.select(list(streams), [], [], max(0.0, deadline - time.monotonic()))
         for stream in readable:
@@ -94,13 +103,15 @@ def run_simulator(simulator, run_dir, stop_file):
                 streams[stream] += chunk
             else:
                 del streams[stream]
-        if stop_file and not stop_sent and b"frames/second\n" in out:
+        if stop_on and stopped is None and stop_on.encode() in out:
             open(os.path.join(run_dir, "sc_stop"), "w").close()
-            stop_sent = True
+            stopped = time.monotonic()
+    ended = time.monotonic()
     if streams:
         process.kill()
     status = process.wait(10) if not streams else None
-    return status, out.decode(errors="replace"), err.decode(errors="replace")
+    return status, out.decode(errors="replace"), err.decode(errors="replace"), \
+        None if stopped is None else ended - stopped
 
 
 def main(argv):
@@ -115,8 +126,9 @@ def main(argv):
     p.add_argument("--frames", type=int, default=3)
     p.add_argument("--scenario", choices=sorted(SCENARIOS), default="images_ahead")
     args = p.parse_args(argv)
-    client_options, images, stop_file = SCENARIOS[args.scenario]
-    images = args.frames if images is None else images
+    client_options, awaited, stop_on = SCENARIOS[args.scenario]
+    awaited = args.frames if awaited is None else awaited
+    lock_step = args.scenario == "lock_step"
     for name in ("simulator", "config", "software", "image_client", "plugin"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -141,12 +153,12 @@ def main(argv):
         software_report = os.path.join(work, "software.json")
         client_report = os.path.join(work, "client.json")
         filtered_path = os.path.join(work, "filtered.raw")
-        software = start([sys.executable, args.software, "--frames", str(args.frames), "--report",
+        software = start([sys.executable, args.software, "--frames", str(awaited), "--report",
                           software_report, "--timeout", str(TIMEOUT), "--filtered-images", filtered_path], work)
-        client = start([sys.executable, args.image_client, "--images", str(images), "--seed", str(SEED),
-                        "--report", client_report, "--timeout", str(TIMEOUT), *client_options], work)
+        client = start([sys.executable, args.image_client, "--seed", str(SEED), "--report", client_report,
+                        "--timeout", str(TIMEOUT), *client_options], work)
         try:
-            status, out, err = run_simulator(args.simulator, run_dir, stop_file)
+            status, out, err, stop_to_end = run_simulator(args.simulator, run_dir, stop_on)
         finally:
             software_status = software.wait(60)
             client_status = client.wait(60)
@@ -154,14 +166,19 @@ def main(argv):
 
         f.check(status == 0, f"simulator exit status {status}; stderr: {err[-2000:]}")
         # The software stand-in fails when the run ends before its frames were shown.
-        f.check(software_status == (1 if stop_file else 0), f"software stand-in exit status {software_status}")
+        f.check(software_status == (1 if stop_on else 0), f"software stand-in exit status {software_status}")
         f.check(client_status == 0, f"image client exit status {client_status}")
         f.check("Starting simulation.\n" in out, "no start line")
         errors = [line for line in (out + err).splitlines() if "error" in line.lower()]
         f.check(not errors, f"error lines on the console: {errors}")
         f.check("terminator access" not in out, "a terminator was reached")
-        f.check(("Processor requested to stop the simulation with exit code 0" in out) != stop_file,
-                "stopped by the software" if stop_file else "not stopped by the software")
+        f.check(("Processor requested to stop the simulation with exit code 0" in out) != bool(stop_on),
+                "stopped by the software" if stop_on else "not stopped by the software")
+        warnings = [line + "\n" for line in out.splitlines() if line.startswith("WARNING: ")]
+        f.check(warnings == ([LOCK_STEP_WARNING] if lock_step else []), f"warnings {warnings}")
+        if stop_on:
+            f.check(stop_to_end is not None and stop_to_end < 1.0,
+                    f"the run ended {stop_to_end} s after the stop file was made")
 
         ended = re.search(r"\nSimulation has ended @(\S+) s\nSimulation wall clock time: \d+ seconds\.\n\n", out)
         f.check(ended is not None, "no end report")
@@ -175,9 +192,19 @@ def main(argv):
         with open(client_report) as file:
             results = json.load(file)["results"]
         frames = results["frames"]
-        f.check(len(frames) == images, f"{len(frames)} frames reached the image client")
+        shown = len(frames)
+        if lock_step:
+            f.check(shown == 0, f"{shown} frames reached the image client in lock-step")
+        elif stop_on:
+            # The stop file is looked for every 100 ms: a frame or two more may come meanwhile.
+            f.check(1 <= shown < awaited, f"{shown} frames reached the image client before the stop")
+        else:
+            f.check(shown == args.frames, f"{shown} frames reached the image client")
         f.check(not results["incomplete_bytes"] and not results["error"], f"results stream: {results}")
-        blocks, filtered_images = expected(args.frames)
+        with open(software_report) as file:
+            report = json.load(file)
+        # Task 4 may have laid out the next blocks when the run ends.
+        blocks, filtered_images = expected(max(len(frames), len(report["blocks"])))
         for i, frame in enumerate(frames):
             f.check(frame["count"] == len(LINE_ROWS), f"frame {i}: {frame['count']} line records")
             f.check(frame["lines"] == blocks[i], f"frame {i}: line records differ")
@@ -188,10 +215,8 @@ def main(argv):
         f.check(rates == ["%f" % (1.0 / frame["duration"]) for frame in frames],
                 f"printed rates {rates} against durations {[frame['duration'] for frame in frames]}")
 
-        with open(software_report) as file:
-            report = json.load(file)
         # The stop file may come before the software has seen the display ask for the next block.
-        f.check(report["frames_shown"] == images or stop_file and report["frames_shown"] == images - 1,
+        f.check(report["frames_shown"] == shown or stop_on and report["frames_shown"] == shown - 1,
                 f"software saw {report['frames_shown']} frames shown")
         f.check(report["irq_messages"] > 0 and report["interrupts_served"] > 0,
                 f"interrupts: {report['irq_messages']} messages, {report['interrupts_served']} served")

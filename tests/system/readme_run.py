@@ -13,6 +13,8 @@ Scenarios (--scenario):
                   script ends with the simulator's status 2, says so, and stops the image client that still
                   waits, in bounded time
   bad_frames      an OMBRIX_FRAMES that is no whole number of at least 1: the run refuses to start and names it
+  frame_counts    OMBRIX_FRAMES=1, 5 and 300: each run is ended by the software's stop, shows no error line
+                  on its console, and its first frame has the rate of the README's summary
   by_hand         the recipe that starts the stand-ins and the simulator by hand, pasted as one block (with
                   build/platform of the copy holding the simulator, as after scripts/setup.sh build): 3 frames,
                   the software's stop, both stand-ins ended and the image client's report written
@@ -215,6 +217,28 @@ def scenario_bad_frames(copy):
         check("Running the simulator" not in out, f"OMBRIX_FRAMES={frames!r}: the simulator ran")
 
 
+def scenario_frame_counts(copy):
+    # The first frame's rate does not depend on how many frames follow, nor on the image client's pace.
+    summary = readme.blocks(os.path.join(copy.root, "README.md"))
+    documented = [line.split(": ", 1)[1].split()[0] for _, text in summary for line in text.split("\n")
+                  if line.startswith("Frame rates (frames/second): ")]
+    check(len(documented) == 1, f"the README's summary shows {len(documented)} frame rate lines")
+    for frames in (1, 5, 300):
+        status, out, err = copy.run(OMBRIX_FRAMES=str(frames))
+        with open(os.path.join(copy.run_dir, "simulator.log")) as f:
+            console = f.read()
+        rates = re.findall(r"^(\S+) frames/second$", console, re.M)
+        check(status == 0, f"{frames} frames: exit status {status}: {err[-2000:]}")
+        check(f"Frames: {frames} reached the image client (12 line records each)" in out,
+              f"{frames} frames: {summary_lines(out).get('Frames')!r}")
+        check(len(rates) == frames and rates[:1] == documented[:1],
+              f"{frames} frames: first frame rates {rates[:3]}, the README's {documented[:1]}")
+        check("Processor requested to stop the simulation with exit code 0" in console,
+              f"{frames} frames: not ended by the software's stop")
+        errors = [line for line in (console + err).splitlines() if "error" in line.lower()]
+        check(not errors, f"{frames} frames: error lines {errors[:5]}")
+
+
 def scenario_by_hand(copy):
     block = readme.command_block(os.path.join(copy.root, "README.md"), "cd config")
     os.makedirs(os.path.join(copy.root, "build", "platform"))
@@ -231,7 +255,9 @@ def scenario_by_hand(copy):
     check("Processor requested to stop the simulation with exit code 0" in out, "the software did not stop the run")
     with open(os.path.join(copy.root, "config", "image_client_report.json")) as f:
         report = json.load(f)
-    check(len(report["results"]["frames"]) == 3 and report["images"]["images_sent"] == 3,
+    # The image client streams images until the simulator closes the connection.
+    check(len(report["results"]["frames"]) == 3 and report["images"]["images_sent"] >= 3
+          and report["images"]["error"] is None,
           f"image client: {report['images']}, {len(report['results']['frames'])} frames")
     check(not fixed_ports.taken(), "a stand-in still holds its port")
 
@@ -256,6 +282,7 @@ def scenario_processor_peer(copy):
 
 SCENARIOS = {
     "bad_frames": scenario_bad_frames,
+    "frame_counts": scenario_frame_counts,
     "by_hand": scenario_by_hand,
     "processor_peer": scenario_processor_peer,
     "run": scenario_run,

@@ -208,7 +208,7 @@ def reset_row(port, stop):
         status, out, err = run.finish(BOUND)
         f.check(status == 1, f"exit status {status}")
         connection = "image" if port == 5015 else "results"
-        reason = (rf"the {connection} connection failed after \d+ of {FRAMES} \w+ (were sent )?"
+        reason = (rf"the {connection} connection failed after \d+ (of {FRAMES} )?\w+ (were sent )?"
                   rf"\(\w+: .*(reset|Broken pipe)")
         line = summary(out, SUMMARY_NAMES[CLIENT]) or ""
         f.check(re.match(rf"exit status 1 \(.*\): {reason}", line), f"image client: {line!r}")
