@@ -280,7 +280,9 @@ def serve_images(listener, args, report, progress, sent_file):
         # Full images, then the short image or None.
         while image is not None and len(image) == size:
             if args.lock_step and made > 0 and not progress.wait_for_frames(made):
-                report["error"] = f"lock-step: the results ended after {progress.frames} frames"
+                # Endless images end with the run, which has closed the results connection.
+                if args.images is not None or args.image:
+                    report["error"] = f"lock-step: the results ended after {progress.frames} frames"
                 image = None
                 break
             made += 1
