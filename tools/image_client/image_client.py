@@ -235,9 +235,12 @@ class Progress:
             if self.over:
                 return True
             conn = self.results
+        if conn is None:
+            return False
         try:
             state = conn.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 1)[0]
-        except (OSError, AttributeError):
+        except OSError:
+            # Closed by the reader, which has just read it to its end.
             return True
         return state in PEER_CLOSED_STATES
 
