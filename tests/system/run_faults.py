@@ -127,6 +127,17 @@ def reset(port):
                           capture_output=True, text=True, timeout=30).stdout
 
 
+# AddressSanitizer's note on the stack it cannot follow when the process ends by the signal from the kernel's
+# thread after the simulation's own stacks were used; not the simulator's output.
+SANITIZER_NOTE = re.compile(r"==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return:.*\n"
+                            r"False positive error reports may follow\n"
+                            r"For details see https://github.com/google/sanitizers/issues/189\n")
+
+
+def without_sanitizer_notes(text):
+    return SANITIZER_NOTE.sub("", text)
+
+
 def summary(out, who):
     """The script's summary line of `who` ("Simulator" or a stand-in's), after the name."""
     match = re.search(rf"^{who}: (.*)$", out, re.M)
@@ -151,7 +162,8 @@ def row_sigint(run, f, source):
     f.check(status == expected, f"exit status {status}")
     console = run.file("simulator.log") or ""
     f.check(console.count("SIGINT: the simulation stops") == 1, "not one SIGINT line on the console")
-    f.check(re.search(r"\nSimulation has ended @\S+ s\nSimulation wall clock time: \d+ seconds\.\n\n$", console),
+    f.check(re.search(r"\nSimulation has ended @\S+ s\nSimulation wall clock time: \d+ seconds\.\n\n$",
+                      without_sanitizer_notes(console)),
             f"no end report at the end of the console copy: {console[-300:]!r}")
     f.check(console in out, "the console copy and what the script showed differ")
     end = run.file("config", "end_of_simulation")
