@@ -1,5 +1,6 @@
-"""The pages of docs/ point at what exists: every link to a page, every path of the source tree they name, and
-every function they name in a file of it. The index (docs/README.md) lists every page.
+"""The pages of docs/ point at what exists: every link to a page and to a heading of one, every path of the
+source tree they name, and every function they name in a file of it. The index (docs/README.md) and the
+README's contents list every page, and the README's links point at what exists too.
 
 Usage: doc_links.py SOURCE_DIR
 """
@@ -12,7 +13,7 @@ import doc_text
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
 from failures import Failures  # noqa: E402
 
-LINK = re.compile(r"\]\(([^)#]+)(#[^)]*)?\)")
+LINK = re.compile(r"\]\(([^)#]*)(?:#([^)]*))?\)")
 PATH = re.compile(r"`((?:[\w.-]+/)+[\w.-]*)`")
 # "`name` in `path`" and "`a` and `b` (`path`)".
 FUNCTION_IN = re.compile(r"`(\w+)` in `([\w/.-]+\.py)`")
@@ -21,20 +22,34 @@ FUNCTIONS_OF = re.compile(r"`(\w+)`(?: and `(\w+)`)? \(`([\w/.-]+\.py)`\)")
 MADE = ("build/", "build-", "/usr/", "boost/")
 
 
+def check_links(failures, path, name):
+    """Every link of the file at `path` to a file, and to a heading of a Markdown file, leads to one."""
+    for target, heading in dict.fromkeys(LINK.findall(doc_text.prose(doc_text.read(path)))):
+        if "://" in target:
+            continue
+        linked = os.path.normpath(os.path.join(os.path.dirname(path), target)) if target else path
+        if not os.path.exists(linked):
+            failures.append(f"{name}: link to {target}, which is not there")
+        elif heading and linked.endswith(".md"):
+            failures.check(heading in {doc_text.anchor(h) for h in doc_text.headings(doc_text.read(linked))},
+                           f"{name}: link to {target}#{heading}, a heading that is not there")
+
+
 def main(source):
     failures = Failures()
     docs = os.path.join(source, "docs")
     pages = sorted(p for p in os.listdir(docs) if p.endswith(".md"))
     index = doc_text.read(os.path.join(docs, "README.md"))
+    readme = doc_text.read(os.path.join(source, "README.md"))
     for page in pages:
         if page != "README.md":
             failures.check(f"]({page})" in index, f"docs/README.md does not list {page}")
+        failures.check(f"](docs/{page})" in readme, f"the README does not list docs/{page}")
+    check_links(failures, os.path.join(source, "README.md"), "README.md")
     for page in pages:
         text = doc_text.read(os.path.join(docs, page))
         flat = re.sub(r"\s+", " ", text)
-        for target, _ in LINK.findall(text):
-            if "://" not in target:
-                failures.check(os.path.exists(os.path.join(docs, target)), f"{page}: link to {target}, which is not there")
+        check_links(failures, os.path.join(docs, page), page)
         for path in PATH.findall(flat):
             if path.startswith(MADE) or "<" in path:
                 continue

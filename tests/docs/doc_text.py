@@ -30,6 +30,28 @@ def code_blocks(text, language=None):
     return blocks
 
 
+def prose(text):
+    """The page without its code: fenced blocks and indented blocks (a report's header can look like a link)."""
+    kept, fenced = [], False
+    for line in text.split("\n"):
+        if FENCE.match(line) or line == "```":
+            fenced = not fenced
+        elif not fenced and not line.startswith("    "):
+            kept.append(line)
+    return "\n".join(kept)
+
+
+def headings(text):
+    """The headings of the page, outside its code."""
+    return [m.group(1) for m in map(HEADING.match, prose(text).split("\n")) if m]
+
+
+def anchor(heading):
+    """The anchor of a heading as a Markdown renderer makes it: lower case, punctuation dropped, blanks as
+    hyphens."""
+    return re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-")
+
+
 def cells(line):
     return [c.strip() for c in line.strip().strip("|").split("|")]
 
