@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/apu/apu_peer.h"
 #include "tests/platform/image_module_fixture.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/plugin_log.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"

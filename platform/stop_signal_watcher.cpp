@@ -1,4 +1,4 @@
-#include "cpp/stop_signal_watcher.h"
+#include "platform/stop_signal_watcher.h"
 
 #include <poll.h>
 #include <pthread.h>

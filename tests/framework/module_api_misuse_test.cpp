@@ -7,7 +7,7 @@
 #include <string>
 #include <systemc>
 
-#include "tests/modules/module_api_fixture.h"
+#include "tests/framework/module_api_fixture.h"
 #include "tests/support/print_capture.h"
 
 using namespace module_test;

@@ -1,4 +1,4 @@
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 
 #include <fstream>
 

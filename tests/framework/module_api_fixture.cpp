@@ -1,4 +1,4 @@
-#include "tests/modules/module_api_fixture.h"
+#include "tests/framework/module_api_fixture.h"
 
 #include "src/hw/src/json/headers/ConfigFileUtils.h"
 #include "tests/support/config_index.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cpp/OmbrixISSUtility.h"
-#include "tests/iss/elf_fixtures.h"
-#include "tests/iss/test_memory.h"
+#include "tests/processor/elf_fixtures.h"
+#include "tests/processor/test_memory.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

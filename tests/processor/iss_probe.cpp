@@ -10,7 +10,7 @@
 #include "cpp/OmbrixISSUtility.h"
 #include "cpp/iss_services.h"
 #include "cpp/ombrixlib.h"
-#include "tests/iss/test_memory.h"
+#include "tests/processor/test_memory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cpp/arm_parvex_services.h"
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"

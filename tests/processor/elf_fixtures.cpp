@@ -1,4 +1,4 @@
-#include "tests/iss/elf_fixtures.h"
+#include "tests/processor/elf_fixtures.h"
 
 #include <fstream>
 #include <sstream>

@@ -9,7 +9,7 @@
 #include "cpp/ddr.h"
 #include "cpp/zynq_ultrascale.h"
 #include "cpp/zynq_ultrascale_apu.h"
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"

@@ -160,7 +160,7 @@ TEST(FifoLoader, MissingAdapterEndsTheProcess) {
     index.add("processor_fifo_adapters", "y", dir.file("y.json"), schema_path("ProcessorFifoAdapter.avsc"));
     index.add("address_ranges", "x_range", dir.file("missing.json"), schema_path("AddressRangeInfo.avsc"));
     const test_support::ProcessResult r =
-        test_support::run_scenario(dir, index, CORE_PROBE, {"missing_adapter"});
+        test_support::run_scenario(dir, index, RECORDS_PROBE, {"missing_adapter"});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_status, 255);
     EXPECT_EQ(r.out, "Cannot find processor fifo adapter information for x");

@@ -1,4 +1,4 @@
-#include "tests/iss/test_memory.h"
+#include "tests/processor/test_memory.h"
 
 namespace iss_test {
 

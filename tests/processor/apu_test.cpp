@@ -16,7 +16,7 @@
 #include "cpp/monitor_engine.h"
 #include "cpp/run_stop.h"
 #include "cpp/zynq_ultrascale_apu.h"
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/print_capture.h"

@@ -23,7 +23,7 @@ const char* const kIndexHeader =
     "\nOmbrixLib Error  : [ConfigFileUtils](src/hw/src/json/headers/ConfigFileUtils:34)\n";
 
 ProcessResult run_probe(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_in(dir.path(), FOUNDATION_PROBE, args);
+    return run_in(dir.path(), START_UP_PROBE, args);
 }
 
 void copy_shipped_index(const TempDir& dir) {
@@ -208,7 +208,7 @@ TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
             }
             file << c.tail;
         }
-        const ProcessResult r = run_in(dir.path(), FOUNDATION_PROBE, {"load_index"});
+        const ProcessResult r = run_in(dir.path(), START_UP_PROBE, {"load_index"});
         EXPECT_TRUE(r.exited) << c.name << " signal " << r.signal;
         EXPECT_EQ(r.exit_status, 2) << c.name;
         EXPECT_EQ(r.out, index_report(c.error)) << c.name;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/iss/elf_fixtures.h"
+#include "tests/processor/elf_fixtures.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scenario.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "include/parvex/stream_handler.h"
-#include "tests/apu/apu_peer.h"
+#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"

@@ -10,7 +10,7 @@
 #include <systemc>
 #include <vector>
 
-#include "tests/modules/module_api_fixture.h"
+#include "tests/framework/module_api_fixture.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/test_bench.h"
 
