@@ -1,8 +1,8 @@
 #include "cpp/pic_services.h"
 
 #include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/register_slave.h"
 #include "cpp/sc_constants.h"
-#include "cpp/tlm_helper.h"
 
 namespace {
 
@@ -62,11 +62,9 @@ void pic_services::before_end_of_elaboration() {
 }
 
 void pic_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
-    if (payload.get_command() == tlm::TLM_READ_COMMAND) {
-        read(payload, delay);
-    } else {
-        write(payload, delay);
-    }
+    register_slave::dispatch(
+        payload, register_slave::other_commands::to_write, [&] { read(payload, delay); },
+        [&] { write(payload, delay); });
     // Only now has the access taken effect: an evaluation asked for earlier would miss it.
     access_event.notify(sc_core::SC_ZERO_TIME);
 }
@@ -75,8 +73,8 @@ bool pic_services::begin_access(tlm::tlm_generic_payload& payload, sc_core::sc_t
                                 int byte_enable_line) {
     wait(delay);
     delay = sc_core::SC_ZERO_TIME;
-    if (!tlm_helper::check_word_length(payload, name(), {kSource, length_line}, false) ||
-        !tlm_helper::check_no_byte_enables(payload, name(), {kSource, byte_enable_line})) {
+    if (!register_slave::check_word_length(payload, name(), {kSource, length_line}, false) ||
+        !register_slave::check_no_byte_enables(payload, name(), {kSource, byte_enable_line})) {
         return false;
     }
     delay = latency;
@@ -89,14 +87,14 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:
-            tlm_helper::store_word(payload, isr);
+            register_slave::store_word(payload, isr);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for ISR register (%#x)\n", isr);
             break;
         case IPR:
-            tlm_helper::store_word(payload, ipr);
+            register_slave::store_word(payload, ipr);
             break;
         case IER:
-            tlm_helper::store_word(payload, ier);
+            register_slave::store_word(payload, ier);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for IER register (%#x)\n", ier);
             break;
         case IAR:
@@ -112,10 +110,10 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
             OmbrixPrintWarning(name(), "Address %#x (clear interrupt enable register) is write only\n ", CIE);
             break;
         case IVR:
-            tlm_helper::store_word(payload, ivr);
+            register_slave::store_word(payload, ivr);
             break;
         case MER:
-            tlm_helper::store_word(payload, mer);
+            register_slave::store_word(payload, mer);
             break;
         default:
             status = tlm::TLM_ADDRESS_ERROR_RESPONSE;
@@ -128,7 +126,7 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
 void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
     if (!begin_access(payload, delay, 267, 272)) return;
-    const uint32_t value = tlm_helper::load_word(payload);
+    const uint32_t value = register_slave::load_word(payload);
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:

@@ -10,6 +10,7 @@
 
 #include "cpp/fifo_helper.h"
 #include "cpp/generic_fifo.h"
+#include "cpp/register_slave.h"
 #include "cpp/slave_helper.h"
 #include "cpp/systemc_terminators.h"
 #include "cpp/tlm_helper.h"
@@ -153,6 +154,36 @@ TEST(TlmHelper, IsTransactionValid) {
         EXPECT_EQ(tlm_helper::isTransactionValid(payload, "top.slave"), c.valid) << c.name;
         EXPECT_EQ(payload.get_response_status(), c.response) << c.name;
         EXPECT_EQ(capture.text(), c.output) << c.name;
+    }
+}
+
+// The FIFO adapters serve an ignore command as a read, the other register slaves as a write; a command
+// outside the three goes the same way as an ignore.
+TEST(RegisterSlave, DispatchByCommand) {
+    using register_slave::other_commands;
+    struct Case {
+        tlm::tlm_command command;
+        other_commands other;
+        const char* half;
+    };
+    const Case cases[] = {
+        {tlm::TLM_READ_COMMAND, other_commands::to_write, "read"},
+        {tlm::TLM_WRITE_COMMAND, other_commands::to_write, "write"},
+        {tlm::TLM_IGNORE_COMMAND, other_commands::to_write, "write"},
+        {static_cast<tlm::tlm_command>(7), other_commands::to_write, "write"},
+        {tlm::TLM_READ_COMMAND, other_commands::to_read, "read"},
+        {tlm::TLM_WRITE_COMMAND, other_commands::to_read, "write"},
+        {tlm::TLM_IGNORE_COMMAND, other_commands::to_read, "read"},
+        {static_cast<tlm::tlm_command>(7), other_commands::to_read, "read"},
+    };
+    for (const Case& c : cases) {
+        tlm::tlm_generic_payload payload;
+        payload.set_command(c.command);
+        std::string served;
+        register_slave::dispatch(
+            payload, c.other, [&] { served += "read"; }, [&] { served += "write"; });
+        EXPECT_EQ(served, c.half) << "command " << c.command << ", others to "
+                                  << (c.other == other_commands::to_read ? "read" : "write");
     }
 }
 
