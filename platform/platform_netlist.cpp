@@ -86,46 +86,48 @@ platform_netlist::platform_netlist(const platform_services& ports)
     reception.module_write_ports[0](msa_fifo_read1.fifo_export);
     display.device_ports[0](zynq_ultrascale0.slave_exports[0]);
     reception.device_ports[0](zynq_ultrascale0.slave_exports[1]);
-    axi4_interconnect0.slave_ports[0](processor_fifo_adapter1.bus_export);
-    axi4_interconnect0.slave_ports[1](register_adapter0.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::processor_fifo_adapter1](
+        processor_fifo_adapter1.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::register_adapter0](register_adapter0.bus_export);
     register_adapter0.register_write_port(register_file0.register_write_export);
     register_adapter0.register_read_port(register_file0.register_read_export);
-    axi4_interconnect0.slave_ports[2](simulation_helper0.bus_export);
-    axi4_interconnect0.slave_ports[3](pic0.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::simulation_helper0](
+        simulation_helper0.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::pic0](pic0.bus_export);
 
     pic0.irq_out(irq_to_processor);
     zynq_ultrascale0.spi0(irq_to_processor);
 
     msa_fifo_write1.fifo_irq_out(irq_msa_fifo_write1);
-    pic0.irq_in[fifo_line::msa_fifo_write1](irq_msa_fifo_write1);
+    pic0.irq_in[pic0_line::msa_fifo_write1](irq_msa_fifo_write1);
     msa_fifo_write0.fifo_irq_out(irq_msa_fifo_write0);
-    pic0.irq_in[fifo_line::msa_fifo_write0](irq_msa_fifo_write0);
+    pic0.irq_in[pic0_line::msa_fifo_write0](irq_msa_fifo_write0);
     msa_fifo_read0.fifo_irq_out(irq_msa_fifo_read0);
-    pic0.irq_in[fifo_line::msa_fifo_read0](irq_msa_fifo_read0);
+    pic0.irq_in[pic0_line::msa_fifo_read0](irq_msa_fifo_read0);
     msa_fifo_write2.fifo_irq_out(irq_msa_fifo_write2);
-    pic0.irq_in[fifo_line::msa_fifo_write2](irq_msa_fifo_write2);
+    pic0.irq_in[pic0_line::msa_fifo_write2](irq_msa_fifo_write2);
     msa_fifo_read1.fifo_irq_out(irq_msa_fifo_read1);
-    pic0.irq_in[fifo_line::msa_fifo_read1](irq_msa_fifo_read1);
+    pic0.irq_in[pic0_line::msa_fifo_read1](irq_msa_fifo_read1);
 
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write1](msa_fifo_write1.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write0](msa_fifo_write0.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read0](msa_fifo_read0.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write2](msa_fifo_write2.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read1](msa_fifo_read1.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_write1](msa_fifo_write1.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_write0](msa_fifo_write0.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_read0](msa_fifo_read0.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_write2](msa_fifo_write2.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_read1](msa_fifo_read1.bus_export);
 
     processor_fifo2.irq_has_room_out(irq_processor_fifo2_room);
-    pic0.irq_in[fifo_line::processor_fifo2_write](irq_processor_fifo2_room);
+    pic0.irq_in[pic0_line::processor_fifo2_write](irq_processor_fifo2_room);
     processor_fifo5.irq_has_data_out(irq_processor_fifo5_data);
-    pic0.irq_in[fifo_line::processor_fifo5_read](irq_processor_fifo5_data);
+    pic0.irq_in[pic0_line::processor_fifo5_read](irq_processor_fifo5_data);
     processor_fifo5.irq_has_room_out(irq_processor_fifo5_room);
-    pic0.irq_in[fifo_line::processor_fifo5_write](irq_processor_fifo5_room);
+    pic0.irq_in[pic0_line::processor_fifo5_write](irq_processor_fifo5_room);
     processor_fifo2.irq_has_data_out(irq_processor_fifo2_data);
-    pic0.irq_in[fifo_line::processor_fifo2_read](irq_processor_fifo2_data);
+    pic0.irq_in[pic0_line::processor_fifo2_read](irq_processor_fifo2_data);
 
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_write](processor_fifo2.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_read](processor_fifo5.read_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_write](processor_fifo5.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_read](processor_fifo2.read_bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::processor_fifo2_write](processor_fifo2.write_bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::processor_fifo5_read](processor_fifo5.read_bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::processor_fifo5_write](processor_fifo5.write_bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::processor_fifo2_read](processor_fifo2.read_bus_export);
 
     filtering.register_read_ports[0](register_file0.register_read_export);
     filtering.device_ports[0](zynq_ultrascale0.slave_exports[2]);
@@ -136,20 +138,20 @@ platform_netlist::platform_netlist(const platform_services& ports)
     reception.module_read_ports[1](msa_fifo_write1.fifo_export);
 
     msa_fifo_write3.fifo_irq_out(irq_msa_fifo_write3);
-    pic0.irq_in[fifo_line::msa_fifo_write3](irq_msa_fifo_write3);
+    pic0.irq_in[pic0_line::msa_fifo_write3](irq_msa_fifo_write3);
     msa_fifo_read2.fifo_irq_out(irq_msa_fifo_read2);
-    pic0.irq_in[fifo_line::msa_fifo_read2](irq_msa_fifo_read2);
+    pic0.irq_in[pic0_line::msa_fifo_read2](irq_msa_fifo_read2);
     msa_fifo_read3.fifo_irq_out(irq_msa_fifo_read3);
-    pic0.irq_in[fifo_line::msa_fifo_read3](irq_msa_fifo_read3);
+    pic0.irq_in[pic0_line::msa_fifo_read3](irq_msa_fifo_read3);
 
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write3](msa_fifo_write3.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read2](msa_fifo_read2.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read3](msa_fifo_read3.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_write3](msa_fifo_write3.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_read2](msa_fifo_read2.bus_export);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_read3](msa_fifo_read3.bus_export);
 
     filtering.module_read_ports[1](msa_fifo_write4.fifo_export);
     msa_fifo_write4.fifo_irq_out(irq_msa_fifo_write4);
-    pic0.irq_in[fifo_line::msa_fifo_write4](irq_msa_fifo_write4);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write4](msa_fifo_write4.bus_export);
+    pic0.irq_in[pic0_line::msa_fifo_write4](irq_msa_fifo_write4);
+    processor_fifo_adapter1.fifo_ports[pic0_line::msa_fifo_write4](msa_fifo_write4.bus_export);
 
     reset_manager0.reset(reset);
     display.reset(reset);
@@ -174,8 +176,9 @@ platform_netlist::platform_netlist(const platform_services& ports)
 
     // Processing side. soc_ddr's export already leads to the processor (the SoC shell bound it).
     zynq_ultrascale_apu0.axi_master(zynq_ultrascale_interconnect0.master_exports[0]);
-    zynq_ultrascale_interconnect0.slave_ports[0](soc_ddr.axi_slave);
-    zynq_ultrascale_interconnect0.slave_ports[1](zynq_ultrascale0.axi_hpm0);
+    zynq_ultrascale_interconnect0.slave_ports[zynq_ultrascale_interconnect0_port::soc_ddr](soc_ddr.axi_slave);
+    zynq_ultrascale_interconnect0.slave_ports[zynq_ultrascale_interconnect0_port::logic_side](
+        zynq_ultrascale0.axi_hpm0);
     // The processor reads the interrupt through the shell's input, bound as to a parent port.
     zynq_ultrascale_apu0.irq_in(zynq_ultrascale0.spi0);
 }

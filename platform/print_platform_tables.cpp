@@ -71,19 +71,19 @@ struct fifo_side {
 };
 
 const fifo_side fifo_windows[] = {
-    {fifo_line::msa_fifo_write1, "msa_fifo_write1", "write"},
-    {fifo_line::msa_fifo_write0, "msa_fifo_write0", "write"},
-    {fifo_line::msa_fifo_read0, "msa_fifo_read0", "read"},
-    {fifo_line::msa_fifo_write2, "msa_fifo_write2", "write"},
-    {fifo_line::msa_fifo_read1, "msa_fifo_read1", "read"},
-    {fifo_line::processor_fifo2_write, "processor_fifo2", "write"},
-    {fifo_line::msa_fifo_write4, "msa_fifo_write4", "write"},
-    {fifo_line::processor_fifo5_read, "processor_fifo5", "read"},
-    {fifo_line::processor_fifo5_write, "processor_fifo5", "write"},
-    {fifo_line::processor_fifo2_read, "processor_fifo2", "read"},
-    {fifo_line::msa_fifo_write3, "msa_fifo_write3", "write"},
-    {fifo_line::msa_fifo_read2, "msa_fifo_read2", "read"},
-    {fifo_line::msa_fifo_read3, "msa_fifo_read3", "read"},
+    {pic0_line::msa_fifo_write1, "msa_fifo_write1", "write"},
+    {pic0_line::msa_fifo_write0, "msa_fifo_write0", "write"},
+    {pic0_line::msa_fifo_read0, "msa_fifo_read0", "read"},
+    {pic0_line::msa_fifo_write2, "msa_fifo_write2", "write"},
+    {pic0_line::msa_fifo_read1, "msa_fifo_read1", "read"},
+    {pic0_line::processor_fifo2_write, "processor_fifo2", "write"},
+    {pic0_line::msa_fifo_write4, "msa_fifo_write4", "write"},
+    {pic0_line::processor_fifo5_read, "processor_fifo5", "read"},
+    {pic0_line::processor_fifo5_write, "processor_fifo5", "write"},
+    {pic0_line::processor_fifo2_read, "processor_fifo2", "read"},
+    {pic0_line::msa_fifo_write3, "msa_fifo_write3", "write"},
+    {pic0_line::msa_fifo_read2, "msa_fifo_read2", "read"},
+    {pic0_line::msa_fifo_read3, "msa_fifo_read3", "read"},
 };
 
 std::string name_of(uint32_t id) {

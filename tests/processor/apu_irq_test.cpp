@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpp/arm_parvex_services.h"
+#include "include/parvex/TLMuTag.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/recording_slave.h"
@@ -22,7 +23,11 @@ using test_support::TempDir;
 
 namespace {
 
-enum : unsigned { kSourceId = 10, TLMU_IRQ = 1, TLMU_SYNC = 2, TLMU_START_OF_SIMULATION = 4 };
+using parvexu::TLMU_IRQ;
+using parvexu::TLMU_START_OF_SIMULATION;
+using parvexu::TLMU_SYNC;
+
+enum : unsigned { kSourceId = 10 };
 
 // Two interrupt lines driven by a script, the services watching them, the master port on a slave.
 struct irq_bench : sc_core::sc_module {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "include/parvex/TLMuTag.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum : unsigned { TLMU_END_OF_SIMULATION = 5 };
+using parvexu::TLMU_END_OF_SIMULATION;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "cpp/monitor_engine.h"
 #include "cpp/run_stop.h"
 #include "cpp/zynq_ultrascale_apu.h"
+#include "include/parvex/TLMuTag.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
@@ -38,18 +39,9 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-enum : unsigned {
-    kSourceId = 10,
-    TLMU_BUS_ACCESS = 0,
-    TLMU_IRQ = 1,
-    TLMU_SYNC = 2,
-    TLMU_WAIT_FOR_CONNECTION = 3,
-    TLMU_START_OF_SIMULATION = 4,
-    TLMU_END_OF_SIMULATION = 5,
-    TLMU_SW_EVENT = 6,
-    TLMU_TIMESTAMP = 7,
-    TLMU_APPLICATION_START_OFFSET = 8,
-};
+using namespace parvexu;
+
+enum : unsigned { kSourceId = 10 };
 
 const char* const kErrorStop = "Stopping after transaction error on bus\n";
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "include/parvex/TLMuTag.h"
 #include "include/parvex/stream_handler.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
@@ -29,7 +30,9 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-enum : int { TLMU_IRQ = 1, TLMU_START_OF_SIMULATION = 4, TLMU_END_OF_SIMULATION = 5 };
+using parvexu::TLMU_END_OF_SIMULATION;
+using parvexu::TLMU_IRQ;
+using parvexu::TLMU_START_OF_SIMULATION;
 
 // What stops the run, as the peer's log times it.
 enum class trigger {

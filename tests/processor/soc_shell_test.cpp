@@ -9,6 +9,7 @@
 #include "cpp/ddr.h"
 #include "cpp/zynq_ultrascale.h"
 #include "cpp/zynq_ultrascale_apu.h"
+#include "include/parvex/TLMuTag.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/recording_slave.h"
@@ -24,7 +25,9 @@ using test_support::TempDir;
 
 namespace {
 
-enum : unsigned { kSourceId = 10, TLMU_BUS_ACCESS = 0 };
+using parvexu::TLMU_BUS_ACCESS;
+
+enum : unsigned { kSourceId = 10 };
 
 bool contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
