@@ -81,19 +81,19 @@ template <typename Side>
 uint8_t fifo_interconnect_adapter_services<Side>::transfer(const transaction_parameters& p) {
     const unsigned int width = m_fifo_interface->get_width();
     if (width != 4) {
-        OmbrixPrintError(Side::source, Side::lines.width_mismatch, name(),
+        OmbrixPrintError(Side::source, Side::lines::width_mismatch, name(),
                          "The data word size (%d) and fifo width (%d) doesn't match\n", 4,
                          static_cast<int>(width));
         return OMBRIX_ERROR;
     }
     if constexpr (read_side) {
         if (m_fifo_interface->nb_get(p.data)) return OMBRIX_OK;
-        OmbrixPrintError(Side::source, Side::lines.data_refused, name(),
+        OmbrixPrintError(Side::source, Side::lines::data_refused, name(),
                          "Received an invalid read request to address %#X: FIFO is empty\n", p.offset);
         return OMBRIX_FIFO_EMPTY;
     } else {
         if (m_fifo_interface->nb_put(p.data)) return OMBRIX_OK;
-        OmbrixPrintError(Side::source, Side::lines.data_refused, name(),
+        OmbrixPrintError(Side::source, Side::lines::data_refused, name(),
                          "Received an invalid write request to address %#X: FIFO is full\n", p.offset);
         return OMBRIX_FIFO_FULL;
     }
@@ -109,7 +109,7 @@ void fifo_interconnect_adapter_services<Side>::read(tlm::tlm_generic_payload& pa
     uint8_t status = OMBRIX_OK;
     switch (p.offset) {
         case fifo_window::FIFO_DATA:
-            status = read_side ? transfer(p) : refuse(Side::lines.data_wrong_way, write_only, p.offset);
+            status = read_side ? transfer(p) : refuse(Side::lines::data_wrong_way, write_only, p.offset);
             break;
         case Side::count_register:
             if constexpr (read_side) {
@@ -123,10 +123,11 @@ void fifo_interconnect_adapter_services<Side>::read(tlm::tlm_generic_payload& pa
             register_slave::store_word(payload, m_fifo_interface->get_threshold());
             break;
         case fifo_window::FIFO_IRQ_ENABLE:
-            status = refuse(Side::lines.enable_read, write_only, p.offset);
+            status = refuse(Side::lines::enable_read, write_only, p.offset);
             break;
         default:
-            status = refuse(Side::lines.bad_read, "Invalid read request to register address %#X\n", p.offset);
+            status =
+                refuse(Side::lines::bad_read, "Invalid read request to register address %#X\n", p.offset);
             break;
     }
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));
@@ -142,10 +143,10 @@ void fifo_interconnect_adapter_services<Side>::write(tlm::tlm_generic_payload& p
     uint8_t status = OMBRIX_OK;
     switch (p.offset) {
         case fifo_window::FIFO_DATA:
-            status = read_side ? refuse(Side::lines.data_wrong_way, read_only, p.offset) : transfer(p);
+            status = read_side ? refuse(Side::lines::data_wrong_way, read_only, p.offset) : transfer(p);
             break;
         case Side::count_register:
-            status = refuse(Side::lines.count_written, read_only, p.offset);
+            status = refuse(Side::lines::count_written, read_only, p.offset);
             break;
         case fifo_window::FIFO_THRESHOLD: {
             const uint32_t threshold = register_slave::load_word(payload);
@@ -166,7 +167,7 @@ void fifo_interconnect_adapter_services<Side>::write(tlm::tlm_generic_payload& p
         }
         default:
             status =
-                refuse(Side::lines.bad_write, "Invalid write request to register address %#X\n", p.offset);
+                refuse(Side::lines::bad_write, "Invalid write request to register address %#X\n", p.offset);
             break;
     }
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));

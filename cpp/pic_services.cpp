@@ -10,6 +10,14 @@ const char* const kSource = "cpp/pic_services";
 constexpr uint32_t kNoVector = 0xFFFFFFFFu;
 constexpr unsigned int kInputs = 32;
 
+// The lines of the length and byte-enable checks' reports, by the half that makes them.
+enum check_line : int {
+    read_length_line = 192,
+    read_byte_enables_line = 197,
+    write_length_line = 267,
+    write_byte_enables_line = 272,
+};
+
 }  // namespace
 
 pic_services::pic_services(const sc_core::sc_module_name& name, unsigned int id, double period,
@@ -83,7 +91,7 @@ bool pic_services::begin_access(tlm::tlm_generic_payload& payload, sc_core::sc_t
 
 void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
-    if (!begin_access(payload, delay, 192, 197)) return;
+    if (!begin_access(payload, delay, read_length_line, read_byte_enables_line)) return;
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:
@@ -125,7 +133,7 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
 
 void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
-    if (!begin_access(payload, delay, 267, 272)) return;
+    if (!begin_access(payload, delay, write_length_line, write_byte_enables_line)) return;
     const uint32_t value = register_slave::load_word(payload);
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {

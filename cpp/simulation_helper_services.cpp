@@ -25,10 +25,13 @@ void simulation_helper_services::access(tlm::tlm_generic_payload& payload, sc_co
         [&] { write(payload, delay); });
 }
 
+const int simulation_helper_services::report_lines::short_lock_read = __LINE__;
 void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case PRINT_MUTEX: {
-            if (!register_slave::check_min_word_length(payload, name(), {kSource, 37})) return;
+            if (!register_slave::check_min_word_length(payload, name(),
+                                                       {kSource, report_lines::short_lock_read}))
+                return;
             register_slave::store_word(payload, trylock_print_mutex() ? 0u : 1u);
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;
@@ -44,10 +47,12 @@ void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core
     }
 }
 
+const int simulation_helper_services::report_lines::short_stop = __LINE__;
 void simulation_helper_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case STOP: {
-            if (!register_slave::check_min_word_length(payload, name(), {kSource, 57})) return;
+            if (!register_slave::check_min_word_length(payload, name(), {kSource, report_lines::short_stop}))
+                return;
             process_sw_stop_request(register_slave::load_word(payload));
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;

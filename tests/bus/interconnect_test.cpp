@@ -11,6 +11,8 @@
 
 #include "cpp/axi4_interconnect.h"
 #include "cpp/axi4_interconnect_behaviour.h"
+#include "cpp/axi4_interconnect_services.h"
+#include "cpp/generic_interconnect.h"
 #include "cpp/generic_interconnect_address.h"
 #include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib_global.h"
@@ -22,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bench.h"
 #include "tests/support/test_bus_master.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -305,13 +308,14 @@ public:
     // monitoring (checked in the plug-in log after the run), no slave; its low 32 bits would route it.
     void test_beyond_32_bits() {
         const std::string header =
-            "\nOmbrixLib Error  : [zynq_ultrascale_interconnect0_services](cpp/generic_interconnect:";
+            test_support::error_header("zynq_ultrascale_interconnect0_services", "cpp/generic_interconnect",
+                                       generic_interconnect::report_lines::beyond_32_bits);
         struct Case {
             const char* what;
             uint64_t address;
             unsigned int length;
             bool debug;
-            std::string report;  // after the header's line number
+            std::string report;  // after the header
         };
         auto refusal = [](unsigned int length, const char* address) {
             return "Cannot route an access of " + std::to_string(length) + " bytes at destination address " +
@@ -334,11 +338,7 @@ public:
             EXPECT_EQ(r.delay, incoming) << c.what;
             EXPECT_TRUE(memory.accesses().empty()) << c.what;
             for (const auto& slave : slaves) EXPECT_TRUE(slave.accesses().empty()) << c.what;
-            const std::string text = capture.text();
-            ASSERT_EQ(text.compare(0, header.size(), header), 0) << c.what << ":\n" << text;
-            const size_t body = text.find(")\n", header.size());
-            ASSERT_NE(body, std::string::npos) << c.what << ":\n" << text;
-            EXPECT_EQ(text.substr(body + 2), c.report + "\n") << c.what;
+            EXPECT_EQ(capture.text(), header + c.report + "\n") << c.what;
         }
     }
 
@@ -446,19 +446,14 @@ TEST(Axi4Interconnect, RefusedConfigurationStopsAtStart) {
     test_support::PrintCapture capture;
     axi4_interconnect bad_port("axi4_interconnect5", 1, 10.0, SC_NS, 4, 1, 1, 1, &out_of_range_map, false);
     axi4_interconnect no_width("axi4_interconnect6", 2, 10.0, SC_NS, 0, 1, 1, 1, &lone_map, false);
-    const std::string reports = capture.text();
-    EXPECT_NE(reports.find("\nOmbrixLib Error  : [axi4_interconnect5.axi4_interconnect5_services](cpp/"
-                           "axi4_interconnect_services:"),
-              std::string::npos)
-        << reports;
-    EXPECT_NE(reports.find("Address map entry 1 names slave port 32, but there are only 32 slave ports\n"),
-              std::string::npos)
-        << reports;
-    EXPECT_NE(reports.find("\nOmbrixLib Error  : [axi4_interconnect6.axi4_interconnect6_services](cpp/"
-                           "axi4_interconnect_services:"),
-              std::string::npos)
-        << reports;
-    EXPECT_NE(reports.find("A bus width of 0 bytes cannot be accepted\n"), std::string::npos) << reports;
+    using lines = axi4_interconnect_services::report_lines;
+    EXPECT_EQ(capture.text(),
+              test_support::error_header("axi4_interconnect5.axi4_interconnect5_services",
+                                         "cpp/axi4_interconnect_services", lines::port_out_of_range) +
+                  "Address map entry 1 names slave port 32, but there are only 32 slave ports\n\n" +
+                  test_support::error_header("axi4_interconnect6.axi4_interconnect6_services",
+                                             "cpp/axi4_interconnect_services", lines::no_width) +
+                  "A bus width of 0 bytes cannot be accepted\n\n");
 
     capture.clear();
     unsigned char data[4] = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <systemc>
 
+#include "cpp/abstract_module.h"
 #include "tests/framework/module_api_fixture.h"
 #include "tests/support/print_capture.h"
 
@@ -179,23 +180,23 @@ const Misuse kMisuse[] = {
     // bytes) is a size error: nothing moves, nothing is monitored. The data pointers are never touched.
     {"ModuleReadCountPast32Bits", nothing,
      [](api_module& m) { m.ModuleRead(kPeer, OMBRIX_WAIT_FOREVER, records, 0x10000000); },
-     error(95,
+     error(abstract_module::report_lines::transfer_too_large,
            " Incorrect data length of 268435456 elements of 16 bytes for ModuleRead with module id = 5 : "
            "Number of bytes to transfer does not fit in 32 bits.\n"),
      0, 0, 0},
     {"ModuleWriteCountPast32Bits", nothing,
      [](api_module& m) { m.ModuleWrite(kPeer, OMBRIX_NO_WAIT, words, 0x40000001); },
-     error(95,
+     error(abstract_module::report_lines::transfer_too_large,
            " Incorrect data length of 1073741825 elements of 4 bytes for ModuleWrite with module id = 5 : "
            "Number of bytes to transfer does not fit in 32 bits.\n"),
      0, 0, 0},
     {"DeviceReadCountPast32Bits", nothing, [](api_module& m) { m.DeviceRead(kDdr, 0, records, 0x10000000); },
-     error(95,
+     error(abstract_module::report_lines::transfer_too_large,
            " Incorrect data length of 268435456 elements of 16 bytes for DeviceRead with device id = 9 : "
            "Number of bytes to transfer does not fit in 32 bits.\n"),
      0, 0, 0},
     {"DeviceWriteCountPast32Bits", nothing, [](api_module& m) { m.DeviceWrite(kDdr, 0, words, 0xFFFFFFFF); },
-     error(95,
+     error(abstract_module::report_lines::transfer_too_large,
            " Incorrect data length of 4294967295 elements of 4 bytes for DeviceWrite with device id = 9 : "
            "Number of bytes to transfer does not fit in 32 bits.\n"),
      0, 0, 0},

@@ -6,6 +6,7 @@
 #include <string>
 #include <systemc>
 #include <tlm>
+#include <utility>
 
 #include "cpp/abstract_module.h"
 #include "cpp/abstract_module_service.h"
@@ -15,6 +16,7 @@
 #include "tests/support/print_capture.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -177,29 +179,25 @@ TEST(ModuleRouting, LookupsFollowTheRecord) {
     }
 
     // Each refused row is reported once, in record order, and nothing else is printed.
-    const std::string header = "\nOmbrixLib Error  : [m](cpp/abstract_module_service:";
-    const char* const refused[] = {
-        "Module read route to 9 ignored: port index -1 is outside 0..31.\n",
-        "Module read route to 10 ignored: port index 33 is outside 0..31.\n",
-        "Module read route to 11 ignored: port index 40 is outside 0..31.\n",
-        "Register read route to register file 12 ignored: port index -5 is outside 0..31.\n",
-        "Device route 3 ignored: interconnect width 0 is not positive.\n",
-        "Device route 4 ignored: interconnect width -4 is not positive.\n",
-        "Device route 5 ignored: port index 40 is outside 0..31.\n",
+    using lines = abstract_module_service::report_lines;
+    const std::pair<int, const char*> refused[] = {
+        {lines::module_route_ignored, "Module read route to 9 ignored: port index -1 is outside 0..31.\n"},
+        {lines::module_route_ignored, "Module read route to 10 ignored: port index 33 is outside 0..31.\n"},
+        {lines::module_route_ignored, "Module read route to 11 ignored: port index 40 is outside 0..31.\n"},
+        {lines::register_route_ignored,
+         "Register read route to register file 12 ignored: port index -5 is outside 0..31.\n"},
+        {lines::device_route_width_ignored,
+         "Device route 3 ignored: interconnect width 0 is not positive.\n"},
+        {lines::device_route_width_ignored,
+         "Device route 4 ignored: interconnect width -4 is not positive.\n"},
+        {lines::device_route_port_ignored, "Device route 5 ignored: port index 40 is outside 0..31.\n"},
     };
-    const std::string text = capture.text();
-    size_t at = 0;
-    for (const char* body : refused) {
-        const size_t found = text.find(body, at);
-        ASSERT_NE(found, std::string::npos) << body << "\nin:\n" << text;
-        EXPECT_EQ(text.rfind(header, found), text.rfind("\nOmbrixLib", found)) << body;
-        at = found;
+    std::string expected;
+    for (const auto& report : refused) {
+        expected += test_support::error_header("m", "cpp/abstract_module_service", report.first) +
+                    report.second + "\n";
     }
-    size_t reports = 0;
-    for (size_t p = text.find("\nOmbrixLib"); p != std::string::npos; p = text.find("\nOmbrixLib", p + 1)) {
-        ++reports;
-    }
-    EXPECT_EQ(reports, sizeof(refused) / sizeof(refused[0])) << text;
+    EXPECT_EQ(capture.text(), expected);
 }
 
 // An empty record loads; every lookup finds nothing.

@@ -1,3 +1,5 @@
+#include "cpp/monitor_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 using test_support::calls_of;
 using test_support::entry_names;
@@ -166,9 +169,11 @@ TEST(MonitorEngine, WholeSequenceOfQuietRuns) {
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
         const std::string not_created =
-            c.end_file_blocked ? "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:22)\n"
-                                 "Could not create the file end_of_simulation: Is a directory\n\n"
-                               : "";
+            c.end_file_blocked
+                ? test_support::error_header("Monitor Engine", "cpp/monitor_engine",
+                                             monitor_engine::report_lines::end_file_not_created) +
+                      "Could not create the file end_of_simulation: Is a directory\n\n"
+                : "";
         EXPECT_EQ(r.out, std::string(kernel_stop_info) + not_created + "ended at 1500 us\n");
         if (c.end_file_blocked) {
             EXPECT_TRUE(std::filesystem::is_directory(dir.file("end_of_simulation")));

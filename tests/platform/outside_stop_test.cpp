@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "cpp/display_redirect.h"
+#include "cpp/monitor_engine.h"
 #include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
@@ -55,15 +57,16 @@ enum Kept : unsigned {
     kAll = 31,
 };
 
-const char* const kEndLost =
-    "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:26)\n"
-    "Could not write the file end_of_simulation: No space left on device\n\n";
-const char* const kEndNotCreated =
-    "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:22)\n"
+const std::string kEndLost = test_support::error_header("Monitor Engine", "cpp/monitor_engine",
+                                                        monitor_engine::report_lines::end_file_not_written) +
+                             "Could not write the file end_of_simulation: No space left on device\n\n";
+const std::string kEndNotCreated =
+    test_support::error_header("Monitor Engine", "cpp/monitor_engine",
+                               monitor_engine::report_lines::end_file_not_created) +
     "Could not create the file end_of_simulation: Is a directory\n\n";
-const char* const kLogLost =
-    "\nOmbrixLib Error  : [sc_main](cpp/display_redirect:48)\nCould not write log.txt: No space left on "
-    "device\n\n";
+const std::string kLogLost =
+    test_support::error_header("sc_main", "cpp/display_redirect", log_not_written_report_line) +
+    "Could not write log.txt: No space left on device\n\n";
 const char* const kRunningWarning = "\nOmbrixLib Warning: [actor]\nrunning\n\n";
 
 TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
@@ -153,7 +156,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          nullptr,
          false,
          nullptr,
-         kEndLost,
+         kEndLost.c_str(),
          1,
          kAll ^ kEndFile},
         {"end file that cannot be created",
@@ -164,10 +167,10 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          nullptr,
          false,
          nullptr,
-         kEndNotCreated,
+         kEndNotCreated.c_str(),
          1,
          kAll ^ kEndFile},
-        {"full log", stop_file, {}, "log.txt", End::full, nullptr, false, nullptr, kLogLost, 0, kAll},
+        {"full log", stop_file, {}, "log.txt", End::full, nullptr, false, nullptr, kLogLost.c_str(), 0, kAll},
         // The report flushes every stream, and the log's failure with them: its own cause is still the one
         // reported.
         {"full log after a report",
@@ -178,7 +181,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          "warn",
          false,
          nullptr,
-         kLogLost,
+         kLogLost.c_str(),
          0,
          kAll},
         // The pipe to a `tee` that has ended: the run goes on to its end, which it can no longer print.

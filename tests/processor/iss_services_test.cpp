@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cpp/OmbrixISSUtility.h"
 #include "tests/processor/elf_fixtures.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
@@ -415,7 +416,12 @@ TEST(IssServices, LoadProgramIntoMemory) {
          {"0", "0", "0x1002"},
          1,
          refused_at(397, "00001002")},
-        {"raw image past the memory's end", "app.bin", "", {"0", "0", "2"}, 1, refused_at(100, "00000002")},
+        {"raw image past the memory's end",
+         "app.bin",
+         "",
+         {"0", "0", "2"},
+         1,
+         refused_at(program_loader_report_lines::raw_write_refused, "00000002")},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -46,6 +46,9 @@ Load flash(const std::string& path, TestMemory& memory, bool swap = false, bool 
     return load;
 }
 
+// The loader's own reports, beside those its log format fixes.
+using lines = program_loader_report_lines;
+
 std::string error_header(int line) {
     return "\nOmbrixLib Error  : [cpu0](cpp/OmbrixISSUtility:" + std::to_string(line) + ")\n";
 }
@@ -376,9 +379,9 @@ SECTIONS { . = %ADDRESS%; .data : { *(.data) } :image .bss : { *(.bss) } :image 
              return d.file("empty.elf");
          },
          133, "The file %s has an invalid binary format\n"},
-        {"directory as ELF", [&](Dir d) { return directory(d, "dir.elf"); }, 75,
+        {"directory as ELF", [&](Dir d) { return directory(d, "dir.elf"); }, lines::not_regular_file,
          "The file %s is not a regular file\n"},
-        {"directory as raw image", [&](Dir d) { return directory(d, "dir.bin"); }, 75,
+        {"directory as raw image", [&](Dir d) { return directory(d, "dir.bin"); }, lines::not_regular_file,
          "The file %s is not a regular file\n"},
         {"relocatable object",
          [](Dir d) {
@@ -386,14 +389,14 @@ SECTIONS { . = %ADDRESS%; .data : { *(.data) } :image .bss : { *(.bss) } :image 
              test_support::write_file(d.file("object.elf"), test_support::read_file(object));
              return d.file("object.elf");
          },
-         160, "The file %s has no loadable segment\n"},
+         lines::no_loadable_segment, "The file %s has no loadable segment\n"},
         {"header table past the end of the file",
          [](Dir d) {
              const std::string path = multi_segment(d, ElfClass::elf64, "truncated.elf");
              iss_test::patch_file(path, 32, test_support::read_file(path).size() - 10, 8);
              return path;
          },
-         160, "The file %s has no loadable segment\n"},
+         lines::no_loadable_segment, "The file %s has no loadable segment\n"},
         {"header count past the end of the file",
          [](Dir d) {
              const std::string path = multi_segment(d, ElfClass::elf64, "count.elf");
@@ -403,8 +406,9 @@ SECTIONS { . = %ADDRESS%; .data : { *(.data) } :image .bss : { *(.bss) } :image 
          306, " gelf_getphdr ()  failed : "},
         {"dynamically linked program",
          [](Dir d) { return iss_test::compile_c(d, "dynamic.elf", "int main(void) { return 0; }\n", {}); },
-         290, "Shared libraries are not supported.\n"},
-        {"segment above 4 GiB", [&](Dir d) { return at_address(d, "0x100000000", kSevenBytesSource); }, 285,
+         lines::interpreter_segment, "Shared libraries are not supported.\n"},
+        {"segment above 4 GiB", [&](Dir d) { return at_address(d, "0x100000000", kSevenBytesSource); },
+         lines::segment_past_address_space,
          "Program header 0 does not fit in the 32-bit address space (address 0x100000000, 0x7 bytes)\n"},
         {"segment across 4 GiB",
          [&](Dir d) {
@@ -412,13 +416,15 @@ SECTIONS { . = %ADDRESS%; .data : { *(.data) } :image .bss : { *(.bss) } :image 
                                "    .data\n    .globl start\nstart:\n    .byte 1\n"
                                "    .bss\n    .skip 0x2000\n");
          },
-         285,
+         lines::segment_past_address_space,
          "Program header 0 does not fit in the 32-bit address space (address 0xfffff000, 0x2001 bytes)\n"},
         {"last segment's file size past the end of the file",
-         [&](Dir d) { return patched_multi(d, ElfClass::elf32, 16, 0x100000, 4); }, 280,
+         [&](Dir d) { return patched_multi(d, ElfClass::elf32, 16, 0x100000, 4); },
+         lines::segment_outside_file,
          "Program header 2 lies outside the file (offset 0x3000, 0x100000 bytes, file of "},
         {"last segment's offset past the end of the file",
-         [&](Dir d) { return patched_multi(d, ElfClass::elf64, 8, 0x7FFFFFFFFFFFFFFF, 8); }, 280,
+         [&](Dir d) { return patched_multi(d, ElfClass::elf64, 8, 0x7FFFFFFFFFFFFFFF, 8); },
+         lines::segment_outside_file,
          "Program header 2 lies outside the file (offset 0x7fffffffffffffff, 0x5 bytes, file of "},
     };
     for (const Case& c : cases) {
@@ -475,7 +481,7 @@ TEST(ProgramLoader, WriteRefusal) {
     EXPECT_EQ(load.result, 0);
     EXPECT_EQ(memory.writes().size(), 1u);
     EXPECT_EQ(load.text,
-              error_header(100) +
+              error_header(lines::raw_write_refused) +
                   "Cannot access memory @ 0x00000004. Check that DebugModule is bound to this memory.\n\n");
 }
 
@@ -520,8 +526,8 @@ TEST(ProgramLoader, RawImageLargerThanTheAddressSpace) {
     const Load load = flash(path, memory);
     EXPECT_EQ(load.result, 0);
     EXPECT_TRUE(memory.writes().empty());
-    EXPECT_EQ(load.text,
-              error_header(95) + "The file " + path + " does not fit in the 32-bit address space\n\n");
+    EXPECT_EQ(load.text, error_header(lines::raw_too_large) + "The file " + path +
+                             " does not fit in the 32-bit address space\n\n");
 }
 
 // A segment or image that does not fit the memory is refused before anything is written: a memory of 64 KiB
@@ -581,12 +587,12 @@ TEST(ProgramLoader, ProgramsThatDoNotFitTheMemory) {
         {"4 GiB of zero fill in a 4 GiB memory", [&](Dir d) { return sized(d, "0x0", 0, k4GiB); }, k4GiB, 0,
          397, refused_at("00000000"), 0},
         {"zero fill past 4 GiB in a 4 GiB memory", [&](Dir d) { return sized(d, "0x1000", 7, k4GiB); }, k4GiB,
-         -1, 285,
+         -1, lines::segment_past_address_space,
          "Program header 0 does not fit in the 32-bit address space (address 0x1000, 0x100000000 bytes)\n",
          0},
         {"raw image filling the memory", [&](Dir d) { return raw(d, 8); }, 8, -1, 0, "", 2},
         // Written as three words: 12 bytes.
-        {"raw image past the memory's end", [&](Dir d) { return raw(d, 9); }, 8, -1, 100,
+        {"raw image past the memory's end", [&](Dir d) { return raw(d, 9); }, 8, -1, lines::raw_write_refused,
          refused_at("00000008"), 0},
     };
     for (const Case& c : cases) {
