@@ -81,6 +81,28 @@ enum : unsigned {
 };
 }  // namespace pic0_line
 
+// The FIFO module behind each FIFO port of the image modules: a module writes into an msa_fifo_read through
+// its module_write_ports and reads from an msa_fifo_write through its module_read_ports. The modules'
+// routing records name, for each port, the software task at the FIFO's other end.
+struct module_fifo_port {
+    unsigned module;  // the image module's id
+    bool writes;      // one of its module_write_ports (else one of its module_read_ports)
+    unsigned port;    // the port's index
+    unsigned fifo;    // the FIFO module's id
+};
+
+constexpr module_fifo_port module_fifo_ports[] = {
+    {component_id::reception0, true, 0, component_id::msa_fifo_read1},
+    {component_id::reception0, false, 0, component_id::msa_fifo_write2},
+    {component_id::reception0, false, 1, component_id::msa_fifo_write1},
+    {component_id::filtering0, true, 0, component_id::msa_fifo_read2},
+    {component_id::filtering0, true, 1, component_id::msa_fifo_read3},
+    {component_id::filtering0, false, 0, component_id::msa_fifo_write3},
+    {component_id::filtering0, false, 1, component_id::msa_fifo_write4},
+    {component_id::display0, true, 0, component_id::msa_fifo_read0},
+    {component_id::display0, false, 0, component_id::msa_fifo_write0},
+};
+
 // The registers of register file 3 (register_file0) that the software writes for the image modules.
 namespace register_file3 {
 enum : unsigned {

@@ -1,8 +1,8 @@
 """Checks the shipped configuration with the reference Avro implementation: the index validates against
 configfiles.avsc, every entry's data file validates against its schema, every component of the platform finds
 its record under the key its reader builds from the instance name, and the module routes, the processor FIFO
-adapter's windows and the netlist's FIFO bindings tell one story. The platform's ids, bus windows and FIFO
-windows come from its own tables (print_platform_tables).
+adapter's windows and the netlist's FIFO bindings tell one story. The platform's ids, bus windows, FIFO
+windows and the FIFOs behind the modules' ports come from its own tables (print_platform_tables).
 
 Usage: check_configuration.py CONFIG_DIR PRINT_PLATFORM_TABLES
 """
@@ -33,13 +33,6 @@ EXPECTED_KEYS = {
     "processor_debugging": [APU + ".debug"],
     "cpu_caches": [APU + ".cpucache"],
 }
-# The netlist: the FIFO behind each module FIFO port.
-MODULES = ["reception0", "filtering0", "display0"]
-READ_PORTS = {("reception0", 0): "msa_fifo_write2", ("reception0", 1): "msa_fifo_write1",
-              ("filtering0", 0): "msa_fifo_write3", ("filtering0", 1): "msa_fifo_write4",
-              ("display0", 0): "msa_fifo_write0"}
-WRITE_PORTS = {("reception0", 0): "msa_fifo_read1", ("filtering0", 0): "msa_fifo_read2",
-               ("filtering0", 1): "msa_fifo_read3", ("display0", 0): "msa_fifo_read0"}
 
 
 def platform_tables(program):
@@ -59,7 +52,12 @@ def platform_tables(program):
             sides.setdefault(row["fifo"], {})[row["side"]] = row["window"]
     for side in sides.values():
         processor_fifo_windows[side["write"]] = side["read"]  # write-side window -> read-side window
+    # The netlist: the FIFO behind each module FIFO port, by direction.
+    ports = {"read": {}, "write": {}}
+    for row in tables["module_fifo_ports"]:
+        ports[row["direction"]][row["module"], row["port"]] = row["fifo"]
     return {
+        "ports": ports,
         "ids": ids,
         "ranges": ranges,
         "registry": registry,
@@ -120,8 +118,9 @@ def main(config, tables_program):
         row = windows[k]
         return (row["first_id"], row["second_id"]) if row["first_is_source"] else (row["second_id"], row["first_id"])
 
-    for (module, direction, ports) in [(m, "read", READ_PORTS) for m in MODULES] + \
-                                      [(m, "write", WRITE_PORTS) for m in MODULES]:
+    modules = sorted({module for direction in tables["ports"].values() for module, _ in direction})
+    for (module, direction) in [(m, d) for d in ("read", "write") for m in modules]:
+        ports = tables["ports"][direction]
         routes = records[module][f"module_{direction}_routes"]
         bound = {port for (owner, port) in ports if owner == module}
         check(sorted(r["port_index"] for r in routes) == sorted(bound),
