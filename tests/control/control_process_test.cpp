@@ -76,7 +76,7 @@ TEST(StopFileWatcher, EndsWithItsResetManager) {
     const ProcessResult r = run_probe(dir, reset_index(dir, kRecord), {"watcher_after_destruction"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 100 ns\nstop requested 0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "watcher ran 1, gone 1\nended at 100 ns\nstop requested 0\n")) << r.out;
 }
 
 // Without its entry the reset manager reports, the run stops before any time passes (a stop that, like every

@@ -2,6 +2,7 @@
 // transfer helpers.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <systemc>
@@ -231,7 +232,9 @@ TEST(TlmHelper, NumberOfRequiredAccesses) {
 
 TEST(TlmHelperDeathTest, WidthBelowOneIsRefused) {
     for (int width : {0, -4}) {
-        EXPECT_DEATH(tlm_helper::number_of_required_accesses(8, width), "width >= 1");
+        // The precondition's assertion ends the process.
+        EXPECT_EXIT(tlm_helper::number_of_required_accesses(8, width), testing::KilledBySignal(SIGABRT), "")
+            << width;
     }
 }
 

@@ -14,10 +14,10 @@
 
 #include "cpp/display_redirect.h"
 #include "cpp/monitor_engine.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -206,7 +206,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
         } else if (c.in_the_way == End::directory) {
             ASSERT_EQ(mkdir(dir.file(c.end_file).c_str(), 0700), 0);
         }
-        apu_test::peer_process peer(
+        processor_peer::peer_process peer(
             dir, R"([{"op": "sync", "ns": 100}, {"op": "wait", "tag": 5, "timeout": 20}])");
 
         test_support::ProcessOptions options;
@@ -255,9 +255,9 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
             EXPECT_EQ(dir.exists("end_of_simulation") ? dir.read("end_of_simulation") : "(none)", "100000");
         }
         const auto& p = peer.wait();
-        EXPECT_EQ(apu_test::messages(peer.log(), "in", "request", kEndRequestTag).size(),
+        EXPECT_EQ(processor_peer::messages(peer.log(), "in", "request", kEndRequestTag).size(),
                   (c.kept & kEndRequest) != 0 ? 1u : 0u)
-            << apu_test::describe(p);
+            << processor_peer::describe(p);
         const auto calls = test_support::read_plugin_log(dir.file("plugin.log"));
         const auto end_times = test_support::calls_of(calls, "exec_end_of_simulation");
         const size_t plugin_ends = (c.kept & kPluginEnd) != 0 ? 1 : 0;

@@ -10,13 +10,13 @@
 
 #include "cpp/arm_parvex_services.h"
 #include "include/parvex/TLMuTag.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
+#include "tests/support/processor_peer.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
 
-using apu_test::json;
-using apu_test::peer_process;
+using processor_peer::json;
+using processor_peer::peer_process;
 using sc_core::SC_NS;
 using sc_core::sc_time;
 using test_support::TempDir;
@@ -91,18 +91,18 @@ TEST_P(InterruptLines, SendTheMaskPerPolicy) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(1000, SC_NS));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 
     const std::vector<json> log = peer.log();
     std::vector<std::string> masks;
-    for (const json& e : apu_test::messages(log, "in", "request", TLMU_IRQ)) {
+    for (const json& e : processor_peer::messages(log, "in", "request", TLMU_IRQ)) {
         masks.push_back(e.value("data", ""));
         EXPECT_EQ(e.value("command", ""), "READ");
         EXPECT_EQ(e.value("address", -1), 0);
     }
     EXPECT_EQ(masks, c.masks);
-    EXPECT_LT(apu_test::last_index(log, "in", "request", TLMU_IRQ),
-              apu_test::first_index(log, "in", "response", TLMU_SYNC));
+    EXPECT_LT(processor_peer::last_index(log, "in", "request", TLMU_IRQ),
+              processor_peer::first_index(log, "in", "response", TLMU_SYNC));
 }
 
 INSTANTIATE_TEST_SUITE_P(ArmParvexServices, InterruptLines,
@@ -128,7 +128,7 @@ TEST(ArmParvexServices, DebugFlagCreatesTheFileAtStart) {
         sc_core::sc_start();
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_TRUE(dir.exists("ready"));
 }
 

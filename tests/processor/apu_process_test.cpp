@@ -4,9 +4,9 @@
 #include <string>
 
 #include "include/parvex/TLMuTag.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,7 +19,7 @@ using parvexu::TLMU_END_OF_SIMULATION;
 // 2 from inside the run; the exit handler still ends the simulation, so the peer gets the end request.
 TEST(ApuProcess, MissingDebugConfigurationEndsTheProcess) {
     test_support::TempDir dir;
-    apu_test::peer_process peer(dir, R"([
+    processor_peer::peer_process peer(dir, R"([
         {"op": "wait_for_connection", "no_answer": true},
         {"op": "wait", "tag": 5}])");
     test_support::ConfigIndex().write(dir.path());
@@ -39,6 +39,6 @@ TEST(ApuProcess, MissingDebugConfigurationEndsTheProcess) {
               "Cannot find processor debugging's configuration file\n\n"
               "SystemC: simulation stopped by user.\n");
     const auto& p = peer.wait();
-    EXPECT_TRUE(p.exited) << apu_test::describe(p);
-    EXPECT_EQ(apu_test::messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
+    EXPECT_TRUE(p.exited) << processor_peer::describe(p);
+    EXPECT_EQ(processor_peer::messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
 }

@@ -17,22 +17,27 @@
 #include "cpp/run_stop.h"
 #include "cpp/zynq_ultrascale_apu.h"
 #include "include/parvex/TLMuTag.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/processor_peer.h"
+#include "tests/support/prompt.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_state.h"
 #include "tests/transport/transport_test_util.h"
 
-using apu_test::first_index;
-using apu_test::json;
-using apu_test::last_index;
-using apu_test::little_endian;
-using apu_test::messages;
-using apu_test::peer_process;
+using processor_peer::first_index;
+using processor_peer::json;
+using processor_peer::last_index;
+using processor_peer::little_endian;
+using processor_peer::messages;
+using processor_peer::peer_process;
 using sc_core::SC_NS;
 using sc_core::sc_time;
+using test_support::kPromptSeconds;
+using test_support::seconds_since;
 using test_support::TempDir;
 
 namespace {
@@ -44,10 +49,6 @@ using namespace parvexu;
 enum : unsigned { kSourceId = 10 };
 
 const char* const kErrorStop = "Stopping after transaction error on bus\n";
-
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 bool contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
@@ -94,7 +95,7 @@ std::vector<uint64_t> timestamps_between_steps(const std::vector<json>& log, int
             if (e.value("index", -1) == from_step) inside = true;
             if (e.value("index", -1) == to_step) inside = false;
         }
-        if (inside && apu_test::is_message(e, "in", "request", TLMU_TIMESTAMP)) {
+        if (inside && processor_peer::is_message(e, "in", "request", TLMU_TIMESTAMP)) {
             values.push_back(little_endian(e.value("data", "")));
         }
     }
@@ -165,7 +166,7 @@ TEST(Apu, PeerBusAccessesReachTheSlave) {
         EXPECT_EQ(accesses[1].data, (std::vector<unsigned char>{1, 2, 3, 4}));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }
 
 namespace {
@@ -228,7 +229,7 @@ TEST(Apu, SyncLetsSimulatedTimeAdvance) {
         EXPECT_EQ(slave.ticks, (std::vector<int>{100, 100, 100, 125}));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }
 
 // Requests shorter than what their serving function reads, and a sync beyond the kernel's largest time, are
@@ -257,7 +258,7 @@ TEST(Apu, MalformedRequestsAreRefused) {
         EXPECT_EQ(platform.slave.accesses()[1].time, sc_core::SC_ZERO_TIME);
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::string text = capture.text();
     for (const char* refusal :
          {"QEMU request with tag 2 carries 4 data bytes where 8 are needed: ignored\n",
@@ -362,7 +363,7 @@ void play_bus_rows(const std::vector<request_row>& rows) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     expect_rows(rows, peer.log(), accesses, capture.text(),
                 out.substr(0, out.rfind("\nInfo: /OSCI/SystemC: Simulation stopped by user.\n")));
 }
@@ -465,7 +466,7 @@ TEST(Apu, AnswersSayWhetherTheRequestWasServed) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::vector<json> log = peer.log();
     expect_rows(rows, log, accesses, capture.text(),
                 out.substr(0, out.rfind("\nInfo: /OSCI/SystemC: Simulation stopped by user.\n")));
@@ -514,7 +515,7 @@ TEST(Apu, PublishedTimeIsExact) {
         EXPECT_EQ(sc_core::sc_time_stamp().value(), 18446744073709551000ull);
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::vector<json> log = peer.log();
     std::string reports;
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -558,7 +559,7 @@ TEST(Apu, SoftwareEventsReachThePlugin) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(150, SC_NS));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 
     const auto events = test_support::calls_of(test_support::read_plugin_log(plugin_log), "exec_sw_event");
     struct Expected {
@@ -596,7 +597,7 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(2000, SC_NS));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 
     const std::vector<json> log = peer.log();
     const auto before = timestamps_between_steps(log, -1, 1);
@@ -625,7 +626,7 @@ TEST(Apu, TimestampsCarryTheStartOffset) {
 TEST(Apu, StartAndEndOfSimulationInOrder) {
     std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
-    const int threads_before = transport_test::thread_count();
+    const int threads_before = test_support::thread_count();
     TempDir dir;
     peer_process peer(dir, R"([
         {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
@@ -633,16 +634,16 @@ TEST(Apu, StartAndEndOfSimulationInOrder) {
     {
         timed_action stop("stop", sc_time(500, SC_NS), [] { sc_core::sc_stop(); });
         apu_platform platform(peer.port());
-        EXPECT_GT(transport_test::thread_count(), threads_before);
+        EXPECT_GT(test_support::thread_count(), threads_before);
         sc_core::sc_start();
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(500, SC_NS));
         const auto start = clock_type::now();
         platform.apu.reset();
-        EXPECT_LT(seconds_since(start), 1.5);
+        EXPECT_LT(seconds_since(start), kPromptSeconds);
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(test_support::thread_count_returns_to(threads_before)) << test_support::thread_count();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 
     const std::vector<json> log = peer.log();
     EXPECT_EQ(messages(log, "in", "request", TLMU_START_OF_SIMULATION).size(), 1u);
@@ -689,7 +690,7 @@ TEST(Apu, LateAnswerIsWaitedFor) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     // One report, after about 10 s of waiting; the answer matched its request (no protocol error).
     std::smatch report;
     ASSERT_TRUE(std::regex_search(
@@ -712,7 +713,7 @@ TEST(Apu, LateAnswerIsWaitedFor) {
     // The late answer, then every later one at once.
     EXPECT_GE(answers[0].value("t", 0.0) - timestamps[0].value("t", 0.0), 12.0);
     for (size_t i = 1; i < answers.size(); ++i) {
-        EXPECT_LT(answers[i].value("t", 0.0) - timestamps[i].value("t", 0.0), 1.0) << i;
+        EXPECT_LT(answers[i].value("t", 0.0) - timestamps[i].value("t", 0.0), kPromptSeconds) << i;
     }
     const std::vector<uint64_t> after_sync = timestamps_between_steps(log, 3, 4);
     EXPECT_GE(after_sync.size(), 2u);
@@ -728,14 +729,14 @@ TEST(Apu, LinkClosingStopsTheRun) {
         apu_platform platform(peer.port());
         const auto start = clock_type::now();
         sc_core::sc_start();
-        EXPECT_LT(seconds_since(start), 3.0);
+        EXPECT_LT(seconds_since(start), kPromptSeconds);
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
         EXPECT_TRUE(global_stop_requested());
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(contains(out, kErrorStop)) << out;
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_TRUE(messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).empty());
 }
 
@@ -775,7 +776,7 @@ TEST_P(ApuFailedBusAccess, StopsTheRun) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, kErrorStop)) << out;
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_EQ(messages(peer.log(), "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
     const std::string text = capture.text();
     const std::string note =
@@ -805,14 +806,14 @@ TEST(Apu, SimulatorOnlyTagsAnsweredWithoutTheThread) {
     {
         apu_platform platform(peer.port());
         EXPECT_TRUE(peer.wait_for(
-            [](const json& e) { return apu_test::is_message(e, "in", "response", TLMU_TIMESTAMP); },
+            [](const json& e) { return processor_peer::is_message(e, "in", "response", TLMU_TIMESTAMP); },
             std::chrono::seconds(10)))
             << "tag 7 was not answered before the start";
         sc_core::sc_start();
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_EQ(out, "unimplemented!\nunimplemented!\n\nInfo: /OSCI/SystemC: Simulation stopped by user.\n");
     const std::vector<json> log = peer.log();
     const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
@@ -830,22 +831,22 @@ TEST(Apu, RequestBeforeAStopAtTheStartIsAnsweredAfterTheStart) {
     testing::internal::CaptureStdout();
     {
         apu_platform platform(peer.port());
-        EXPECT_TRUE(
-            peer.wait_for([](const json& e) { return apu_test::is_message(e, "out", "request", TLMU_SYNC); },
-                          std::chrono::seconds(10)))
+        EXPECT_TRUE(peer.wait_for(
+            [](const json& e) { return processor_peer::is_message(e, "out", "request", TLMU_SYNC); },
+            std::chrono::seconds(10)))
             << "the sync was not sent before the start";
         stop_run(stop_cause::failure);
         // The stop lets the request go at once; its answer must still wait for the start.
-        EXPECT_FALSE(
-            peer.wait_for([](const json& e) { return apu_test::is_message(e, "in", "response", TLMU_SYNC); },
-                          std::chrono::milliseconds(300)))
+        EXPECT_FALSE(peer.wait_for(
+            [](const json& e) { return processor_peer::is_message(e, "in", "response", TLMU_SYNC); },
+            std::chrono::milliseconds(300)))
             << "answered before the start";
         sc_core::sc_start();
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
     }
     testing::internal::GetCapturedStdout();
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::vector<json> log = peer.log();
     const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
     ASSERT_GE(start_at, 0);
@@ -870,7 +871,7 @@ TEST(Apu, WaitForConnectionCreatesTheDebugReadyFile) {
         sc_core::sc_start();
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     ASSERT_TRUE(dir.exists("debug_ready"));
     EXPECT_EQ(dir.read("debug_ready"), "");
 }
@@ -889,7 +890,7 @@ TEST(Apu, GlobalStopDuringSyncEndsAfterIt) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_time(1000, SC_NS));
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::vector<json> log = peer.log();
     EXPECT_EQ(messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(), 1u);
     const int answer_at = first_index(log, "in", "response", TLMU_SYNC);
@@ -909,7 +910,7 @@ TEST(Apu, GlobalStopBeforeTheWatcherWaits) {
         EXPECT_EQ(sc_core::sc_time_stamp(), sc_core::SC_ZERO_TIME);
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     const std::vector<json> log = peer.log();
     const int start_at = first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
     ASSERT_GE(start_at, 0);
@@ -937,23 +938,23 @@ TEST_P(ApuDestruction, JoinsEveryThreadPromptly) {
     const destruction_case& c = GetParam();
     std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     // Counted before the peer's runner thread exists: it ends with the peer, once the link has closed.
-    const int threads_before = transport_test::thread_count();
+    const int threads_before = test_support::thread_count();
     TempDir dir;
     peer_process peer(dir, "[]", c.peer_args);
     {
         apu_platform platform(peer.port());
         ASSERT_TRUE(peer.wait_for(
             [&](const json& e) {
-                return apu_test::is_message(e, "in", "request", static_cast<int>(c.wait_for_tag));
+                return processor_peer::is_message(e, "in", "request", static_cast<int>(c.wait_for_tag));
             },
             std::chrono::seconds(10)));
         const auto start = clock_type::now();
         platform.apu.reset();
-        EXPECT_LT(seconds_since(start), 1.5);
+        EXPECT_LT(seconds_since(start), kPromptSeconds);
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(test_support::thread_count_returns_to(threads_before)) << test_support::thread_count();
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apu, ApuDestruction,
@@ -965,11 +966,7 @@ INSTANTIATE_TEST_SUITE_P(Apu, ApuDestruction,
 
 // In server mode the APU listens and its constructor waits until the peer has connected.
 TEST(Apu, ServerModeWaitsForThePeer) {
-    std::string port;
-    {
-        transport_test::raw_listener probe;
-        port = probe.port_text();
-    }
+    const std::string port = test_support::unused_loopback_service();
     TempDir dir;
     peer_process peer(dir, R"([
         {"op": "read", "address": "0x200", "length": 4, "expect": {"status": "OK", "data": "efbeadde"}},
@@ -985,5 +982,5 @@ TEST(Apu, ServerModeWaitsForThePeer) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "INFO: HW simulation connected to QEMU (127.0.0.1:" + port + ")\n")) << out;
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }

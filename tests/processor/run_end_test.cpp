@@ -16,15 +16,16 @@
 
 #include "include/parvex/TLMuTag.h"
 #include "include/parvex/stream_handler.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
+#include "tests/support/prompt.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 #include "tests/transport/transport_test_util.h"
 
-using apu_test::json;
+using processor_peer::json;
 
 namespace {
 
@@ -224,13 +225,13 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     const run_end_case& c = GetParam();
     test_support::TempDir dir;
     write_index(dir, c);
-    std::unique_ptr<apu_test::peer_process> peer;
+    std::unique_ptr<processor_peer::peer_process> peer;
     std::string port;
     if (c.script != nullptr) {
         std::vector<std::string> args;
         if (c.peer == answers::none) args.push_back("--never-answer");
         if (c.peer == answers::another_tag) args.insert(args.end(), {"--wrong-tag", "9"});
-        peer.reset(new apu_test::peer_process(dir, c.script, args));
+        peer.reset(new processor_peer::peer_process(dir, c.script, args));
         port = peer->port();
     } else {
         transport_test::raw_listener closed;
@@ -246,7 +247,7 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     double stop_file_to_end = -1;
     if (c.stop == trigger::stop_file || c.stop == trigger::silent_peer) {
         const auto has = [](int tag) {
-            return [tag](const json& e) { return apu_test::is_message(e, "in", "request", tag); };
+            return [tag](const json& e) { return processor_peer::is_message(e, "in", "request", tag); };
         };
         // A silent peer holds the first request it gets: the start of the simulation or a timestamp.
         const auto any_request = [](const json& e) {
@@ -283,17 +284,18 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
 
     if (!peer) return;
     const test_support::ProcessResult& p = peer->wait();
-    EXPECT_TRUE(p.exited && p.exit_status == 0) << apu_test::describe(p);
+    EXPECT_TRUE(p.exited && p.exit_status == 0) << processor_peer::describe(p);
     const std::vector<json> log = peer->log();
-    EXPECT_EQ(apu_test::messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(),
+    EXPECT_EQ(processor_peer::messages(log, "in", "request", TLMU_END_OF_SIMULATION).size(),
               c.end_request ? 1u : 0u);
-    const double end_at = time_of(
-        log, [](const json& e) { return apu_test::is_message(e, "in", "request", TLMU_END_OF_SIMULATION); });
+    const double end_at = time_of(log, [](const json& e) {
+        return processor_peer::is_message(e, "in", "request", TLMU_END_OF_SIMULATION);
+    });
     // No request that the simulator serves is answered before the start request (one that only the simulator
     // sends is answered at once, with nothing to serve); none after the end request unless the peer asked
     // meanwhile.
-    const int start_index = apu_test::first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
-    const int end_index = apu_test::first_index(log, "in", "request", TLMU_END_OF_SIMULATION);
+    const int start_index = processor_peer::first_index(log, "in", "request", TLMU_START_OF_SIMULATION);
+    const int end_index = processor_peer::first_index(log, "in", "request", TLMU_END_OF_SIMULATION);
     for (size_t i = 0; i < log.size(); ++i) {
         const json& e = log[i];
         if (e.value("dir", "") != "in" || e.value("kind", "") != "response") continue;
@@ -312,7 +314,7 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
     switch (c.stop) {
         case trigger::start:
             from = time_of(log, [](const json& e) {
-                return apu_test::is_message(e, "in", "request", TLMU_START_OF_SIMULATION);
+                return processor_peer::is_message(e, "in", "request", TLMU_START_OF_SIMULATION);
             });
             break;
         case trigger::first_step:
@@ -321,7 +323,7 @@ TEST_P(RunEnd, EndsThroughTheEndPath) {
             });
             break;
         case trigger::stop_file:
-            EXPECT_LT(stop_file_to_end, 1.0);
+            EXPECT_LT(stop_file_to_end, test_support::kPromptSeconds);
             break;
         case trigger::silent_peer:
             EXPECT_LT(stop_file_to_end, end_bound);

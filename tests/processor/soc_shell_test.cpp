@@ -10,14 +10,14 @@
 #include "cpp/zynq_ultrascale.h"
 #include "cpp/zynq_ultrascale_apu.h"
 #include "include/parvex/TLMuTag.h"
-#include "tests/processor/apu_peer.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/processor_peer.h"
 #include "tests/support/recording_slave.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bus_master.h"
 
-using apu_test::json;
-using apu_test::peer_process;
+using processor_peer::json;
+using processor_peer::peer_process;
 using sc_core::SC_NS;
 using sc_core::sc_time;
 using test_support::BusAccess;
@@ -104,9 +104,9 @@ TEST(SocShell, DdrAccessesGoToThePeersMemory) {
         }
     }
     const auto& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << apu_test::describe(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 
-    const std::vector<json> accesses = apu_test::messages(peer.log(), "in", "request", TLMU_BUS_ACCESS);
+    const std::vector<json> accesses = processor_peer::messages(peer.log(), "in", "request", TLMU_BUS_ACCESS);
     ASSERT_EQ(accesses.size(), 5u);
     EXPECT_EQ(accesses[0].value("command", ""), "WRITE");
     EXPECT_EQ(accesses[0].value("address", 0), 0x10000000);

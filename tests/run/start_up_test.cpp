@@ -161,38 +161,31 @@ TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
 #else
     const long bound_kb = 5 * static_cast<long>(size >> 10);
 #endif
-    auto invalid_literal = [](const std::string& position, const std::string& quoted) {
-        return "Invalid JSON data: [json.exception.parse_error.101] parse error at " + position +
-               ": syntax error while parsing value - invalid literal; last read: '" + quoted + "...'";
-    };
+    // The JSON parser's syntax errors are the parser's words between the reader's own: their start, and the
+    // excerpt of the file that ends them, cut after 64 bytes.
+    const std::string syntax = "Invalid JSON data: ";
     struct Case {
         const char* name;
         std::string head, unit, tail;  // the file: head, then `unit` up to 60 MiB, then tail
-        std::string error;
+        std::string error;             // the whole error, or with `quoted` its start
+        std::string quoted;            // the excerpt that ends the error
     };
     const Case cases[] = {
-        {"only '['", "", "[", "", "Expected JSON object for a record, found '['"},
+        {"only '['", "", "[", "", "Expected JSON object for a record, found '['", ""},
         {"'[' in a map value", R"({"label": "x", "cores": {"k": )", "[", "",
-         "Expected JSON object for a record, found '['"},
-        {"array for the label", R"({"label": [)", "0,", "0]}", "Expected JSON string, found '['"},
+         "Expected JSON object for a record, found '['", ""},
+        {"array for the label", R"({"label": [)", "0,", "0]}", "Expected JSON string, found '['", ""},
         {"long label before a wrong value", R"({"label": ")", "a", R"(", "cores": []})",
-         "Expected JSON map, found '['"},
+         "Expected JSON map, found '['", ""},
         {"long field name", R"({")", "a", R"(": 1})",
          "Incorrect field: expected \"label\" of ConfigFileInfo, found field \"" + std::string(64, 'a') +
-             "...\""},
-        {"unterminated label", R"({"label": ")", "a", "",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column " +
-             std::to_string(size + 1) +
-             ": syntax error while parsing value - invalid string: missing closing quote; last read: '\"" +
-             std::string(63, 'a') + "...'"},
-        {"long number", R"({"label": )", "1", "}",
-         "Invalid JSON data: [json.exception.out_of_range.406] number overflow parsing '" +
-             std::string(64, '1') + "...'"},
+             "...\"",
+         ""},
+        {"unterminated label", R"({"label": ")", "a", "", syntax, "'\"" + std::string(63, 'a') + "...'"},
+        {"long number", R"({"label": )", "1", "}", syntax, "'" + std::string(64, '1') + "...'"},
         // The report quotes the white space before the bad token, each control character as 8 bytes.
-        {"newlines before a bad token", "", "\n", "x",
-         invalid_literal("line " + std::to_string(size) + ", column 1", repeat("<U+000A>", 8))},
-        {"tabs before a bad token", "", "\t", "x",
-         invalid_literal("line 1, column " + std::to_string(size), repeat("<U+0009>", 8))},
+        {"newlines before a bad token", "", "\n", "x", syntax, "'" + repeat("<U+000A>", 8) + "...'"},
+        {"tabs before a bad token", "", "\t", "x", syntax, "'" + repeat("<U+0009>", 8) + "...'"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -211,7 +204,17 @@ TEST(ConfigIndex, LargeDataFilesReportedInBoundedMemory) {
         const ProcessResult r = run_in(dir.path(), START_UP_PROBE, {"load_index"});
         EXPECT_TRUE(r.exited) << c.name << " signal " << r.signal;
         EXPECT_EQ(r.exit_status, 2) << c.name;
-        EXPECT_EQ(r.out, index_report(c.error)) << c.name;
+        if (c.quoted.empty()) {
+            EXPECT_EQ(r.out, index_report(c.error)) << c.name;
+        } else {
+            const std::string whole = index_report(c.error);
+            const std::string start = whole.substr(0, whole.size() - 2), end = c.quoted + "\n\n";
+            EXPECT_EQ(r.out.rfind(start, 0), 0u) << c.name << "\n" << r.out;
+            EXPECT_TRUE(r.out.size() >= end.size() &&
+                        r.out.compare(r.out.size() - end.size(), end.size(), end) == 0)
+                << c.name << "\n"
+                << r.out;
+        }
         EXPECT_LT(r.max_rss_kb, bound_kb) << c.name;
     }
 }

@@ -8,17 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_listener.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
-#include "tests/transport/transport_test_util.h"
 
-namespace apu_test {
+namespace processor_peer {
 
 using json = nlohmann::json;
 
-// The processor-peer stand-in (tools/processor_peer) as a child process, playing `script` (a JSON array of
-// steps). As a server (the default) it accepts on a listener this process opened, so a client can connect
-// at once, before the child has started; otherwise it connects to `connect_port` on the loopback host.
+// The processor-peer stand-in (tools/processor_peer, run with Debian's python) as a child process, playing
+// `script` (a JSON array of steps; empty: none, the stand-in only answers). As a server (the default) it
+// accepts on a listener this process opened, so a client can connect at once, before the child has started;
+// otherwise it connects to `connect_port` on the loopback host.
 class peer_process {
 public:
     peer_process(const test_support::TempDir& dir, const std::string& script,
@@ -37,7 +38,7 @@ public:
 
 private:
     std::string log_path_;
-    transport_test::raw_listener listener_;
+    test_support::LoopbackListener listener_;
     std::thread runner_;
     test_support::ProcessResult result_;
 };
@@ -56,4 +57,4 @@ int last_index(const std::vector<json>& log, const std::string& dir, const std::
 // A hex byte string of the log as a little-endian number.
 uint64_t little_endian(const std::string& hex);
 
-}  // namespace apu_test
+}  // namespace processor_peer

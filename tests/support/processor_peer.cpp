@@ -1,14 +1,14 @@
-#include "tests/processor/apu_peer.h"
+#include "tests/support/processor_peer.h"
 
 #include <fstream>
 
-namespace apu_test {
+namespace processor_peer {
 
 peer_process::peer_process(const test_support::TempDir& dir, const std::string& script,
                            const std::vector<std::string>& extra_args, const std::string& connect_port)
     : log_path_(dir.file("peer.jsonl")), listener_(true) {
-    std::vector<std::string> argv = {PROCESSOR_PEER, "--log",         log_path_, "--timeout",
-                                     "20",           "--script-json", script};
+    std::vector<std::string> argv = {PROCESSOR_PEER, "--log", log_path_, "--timeout", "20"};
+    if (!script.empty()) argv.insert(argv.end(), {"--script-json", script});
     if (connect_port.empty()) {
         argv.insert(argv.end(), {"--listen-fd", std::to_string(listener_.fd())});
     } else {
@@ -93,4 +93,4 @@ uint64_t little_endian(const std::string& hex) {
     return value;
 }
 
-}  // namespace apu_test
+}  // namespace processor_peer
