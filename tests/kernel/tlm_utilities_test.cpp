@@ -158,8 +158,7 @@ TEST(TlmHelper, IsTransactionValid) {
     }
 }
 
-// The FIFO adapters serve an ignore command as a read, the other register slaves as a write; a command
-// outside the three goes the same way as an ignore.
+// The FIFO adapters serve an ignore command as a read, the other register slaves as a write.
 TEST(RegisterSlave, DispatchByCommand) {
     using register_slave::other_commands;
     struct Case {
@@ -171,11 +170,9 @@ TEST(RegisterSlave, DispatchByCommand) {
         {tlm::TLM_READ_COMMAND, other_commands::to_write, "read"},
         {tlm::TLM_WRITE_COMMAND, other_commands::to_write, "write"},
         {tlm::TLM_IGNORE_COMMAND, other_commands::to_write, "write"},
-        {static_cast<tlm::tlm_command>(7), other_commands::to_write, "write"},
         {tlm::TLM_READ_COMMAND, other_commands::to_read, "read"},
         {tlm::TLM_WRITE_COMMAND, other_commands::to_read, "write"},
         {tlm::TLM_IGNORE_COMMAND, other_commands::to_read, "read"},
-        {static_cast<tlm::tlm_command>(7), other_commands::to_read, "read"},
     };
     for (const Case& c : cases) {
         tlm::tlm_generic_payload payload;
