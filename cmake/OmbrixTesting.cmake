@@ -16,24 +16,24 @@ endif()
 # binary is started through env for the listing as well.
 find_program(OMBRIX_ENV env REQUIRED)
 
-# The area of the tests of the calling folder (core, monitoring, fifo, bus, control, transport, processor,
-# platform, system): each of its tests carries the area as a CTest label, so that `ctest -L fifo` runs one
-# area. A test given AREA has that area instead.
+# The area of the tests of the calling folder, the folder's own name (tests/<area>): each of its tests carries
+# the area as a CTest label, so that `ctest -L fifo` runs one area.
 #   ombrix_test_area(area)
 macro(ombrix_test_area area)
+  get_filename_component(ombrix_test_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT "${area}" STREQUAL "${ombrix_test_folder}")
+    message(FATAL_ERROR "tests/${ombrix_test_folder} calls its area ${area}: an area is named like its folder")
+  endif()
   set(OMBRIX_TEST_AREA ${area})
 endmacro()
 
-# Sets `labels` to the test's area (`area`, else the folder's) and the LABELS given in its properties, and
-# `properties` to the other properties.
-function(ombrix_split_labels area)
-  if(NOT area)
-    set(area ${OMBRIX_TEST_AREA})
-  endif()
-  if(NOT area)
+# Sets `labels` to the folder's area and the LABELS given in its properties, and `properties` to the other
+# properties.
+function(ombrix_split_labels)
+  if(NOT OMBRIX_TEST_AREA)
     message(FATAL_ERROR "tests in ${CMAKE_CURRENT_SOURCE_DIR} have no area: call ombrix_test_area first")
   endif()
-  set(labels ${area})
+  set(labels ${OMBRIX_TEST_AREA})
   set(properties)
   set(rest ${ARGN})
   list(LENGTH rest count)
@@ -62,38 +62,38 @@ function(ombrix_discover_gtest name labels)
 endfunction()
 
 # A GoogleTest binary of pure units (no SystemC kernel). Every TEST is its own CTest case.
-#   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ... [AREA area] [PROPERTIES ...])
+#   ombrix_add_unit_test(name SOURCES a.cpp ... LIBS lib ... [PROPERTIES ...])
 function(ombrix_add_unit_test name)
-  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main test_support_common
     ombrix_test_log_file ombrix::build_options)
-  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_split_labels(${T_PROPERTIES})
   ombrix_discover_gtest(${name} "${labels}" ${OMBRIX_TEST_PROPERTIES} ${properties})
 endfunction()
 
 # A GoogleTest binary that runs inside the SystemC kernel: libsystemc owns main(), our sc_main runs the tests.
 # Each TEST runs in its own process (a kernel elaborates once per process).
-#   ombrix_add_sc_test(name SOURCES a.cpp ... LIBS lib ... [AREA area] [PROPERTIES ...])
+#   ombrix_add_sc_test(name SOURCES a.cpp ... LIBS lib ... [PROPERTIES ...])
 function(ombrix_add_sc_test name)
-  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support sc_gtest_main GTest::gtest
     ombrix_test_log_file ombrix::build_options)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${OMBRIX_ENV};SYSTEMC_DISABLE_COPYRIGHT_MESSAGE=1")
-  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_split_labels(${T_PROPERTIES})
   ombrix_discover_gtest(${name} "${labels}" ${OMBRIX_TEST_PROPERTIES} ${properties})
 endfunction()
 
 # A scenario program: `name <case>` runs one case in its own process, for behaviour that ends the process or
 # needs a fresh kernel. Each case becomes the CTest case name.case.
-#   ombrix_add_scenarios(name SOURCES a.cpp ... LIBS lib ... CASES c1 c2 ... [AREA area] [PROPERTIES ...])
+#   ombrix_add_scenarios(name SOURCES a.cpp ... LIBS lib ... CASES c1 c2 ... [PROPERTIES ...])
 function(ombrix_add_scenarios name)
-  cmake_parse_arguments(T "" "AREA" "SOURCES;LIBS;CASES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;CASES;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support ombrix_test_log_file ombrix::build_options)
-  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_split_labels(${T_PROPERTIES})
   foreach(c IN LISTS T_CASES)
     add_test(NAME ${name}.${c} COMMAND ${name} ${c})
     set_tests_properties(${name}.${c} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${properties} LABELS "${labels}")
@@ -101,11 +101,11 @@ function(ombrix_add_scenarios name)
 endfunction()
 
 # A test written in Python, run with Debian's interpreter.
-#   ombrix_add_python_test(name script.py [ARGS ...] [AREA area] [PROPERTIES ...])
+#   ombrix_add_python_test(name script.py [ARGS ...] [PROPERTIES ...])
 function(ombrix_add_python_test name script)
-  cmake_parse_arguments(T "" "AREA" "ARGS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "ARGS;PROPERTIES" ${ARGN})
   add_test(NAME ${name} COMMAND ${OMBRIX_PYTHON} ${script} ${T_ARGS})
-  ombrix_split_labels("${T_AREA}" ${T_PROPERTIES})
+  ombrix_split_labels(${T_PROPERTIES})
   set_tests_properties(${name} PROPERTIES ${OMBRIX_TEST_PROPERTIES} ${properties} LABELS "${labels}")
 endfunction()
 

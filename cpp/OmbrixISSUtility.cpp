@@ -17,6 +17,17 @@ namespace {
 
 const char* const kSource = "cpp/OmbrixISSUtility";
 
+using lines = program_loader_report_lines;
+
+// The lines of Write2Memory's report of a refused write, by the piece of the chunk that was refused.
+enum write_report_line : int {
+    word_line = 397,             // a whole word of a chunk of 4 bytes or more
+    three_half_line = 415,       // the half word of a chunk of 3 bytes
+    three_last_byte_line = 422,  // the third byte of a chunk of 3 bytes
+    half_line = 439,             // a chunk of 2 bytes
+    byte_line = 451,             // a chunk of 1 byte
+};
+
 // Segment bytes and zero fill go to memory in pieces of this size, so neither a large segment nor a large
 // memory size asks for one big buffer. A multiple of 4: the pieces give the same writes as one buffer would.
 constexpr uint32_t kPieceSize = 64 * 1024;
@@ -67,9 +78,9 @@ bool fits_memory(uint64_t address, uint64_t size, const IDebuggable* memory) {
 int write_line(uint64_t start, uint64_t length, uint64_t address) {
     const uint64_t chunk = start + (address - start) / 4 * 4;
     const uint64_t remaining = length - (chunk - start);
-    if (remaining >= 4) return 397;
-    if (remaining == 3) return address - chunk < 2 ? 415 : 422;
-    return remaining == 2 ? 439 : 451;
+    if (remaining >= 4) return word_line;
+    if (remaining == 3) return address - chunk < 2 ? three_half_line : three_last_byte_line;
+    return remaining == 2 ? half_line : byte_line;
 }
 
 // Bytes that do not all lie inside the memory are refused before anything is written, with the report that
@@ -91,13 +102,26 @@ bool file_size_of(FILE* file, uint64_t& size) {
     return true;
 }
 
+}  // namespace
+
+const int lines::segment_past_address_space = __LINE__;
+
+namespace {
+
 void report_past_address_space(const char* name, uint64_t index, uint64_t address, uint64_t size) {
-    OmbrixPrintError(kSource, 285, name,
+    OmbrixPrintError(kSource, lines::segment_past_address_space, name,
                      "Program header %llu does not fit in the 32-bit address space (address %#llx, %#llx "
                      "bytes)\n",
                      static_cast<unsigned long long>(index), static_cast<unsigned long long>(address),
                      static_cast<unsigned long long>(size));
 }
+
+}  // namespace
+
+const int lines::interpreter_segment = __LINE__;
+const int lines::segment_outside_file = __LINE__;
+
+namespace {
 
 // A program header the loader may write: dynamically linked programs are refused, and a PT_LOAD segment must
 // lie inside the file, the 32-bit address space and the memory. Checked for every header before anything is
@@ -105,13 +129,13 @@ void report_past_address_space(const char* name, uint64_t index, uint64_t addres
 int check_program_header(const char* name, const GElf_Phdr& header, uint64_t index, uint64_t file_size,
                          const IDebuggable* memory) {
     if (header.p_type == PT_INTERP) {
-        OmbrixPrintError(kSource, 290, name, "Shared libraries are not supported.\n");
+        OmbrixPrintError(kSource, lines::interpreter_segment, name, "Shared libraries are not supported.\n");
         return 0;
     }
     if (header.p_type != PT_LOAD) return 1;
     if (header.p_offset > file_size || header.p_filesz > file_size - header.p_offset) {
         OmbrixPrintError(
-            kSource, 280, name,
+            kSource, lines::segment_outside_file, name,
             "Program header %llu lies outside the file (offset %#llx, %#llx bytes, file of %#llx "
             "bytes)\n",
             static_cast<unsigned long long>(index), static_cast<unsigned long long>(header.p_offset),
@@ -130,6 +154,13 @@ int check_program_header(const char* name, const GElf_Phdr& header, uint64_t ind
     report_past_address_space(name, index, header.p_vaddr, extent);
     return 0;
 }
+
+}  // namespace
+
+const int lines::elf_size_unknown = __LINE__;
+const int lines::no_loadable_segment = __LINE__;
+
+namespace {
 
 int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
              uint32_t& highest, bool swap, bool verbose) {
@@ -166,7 +197,8 @@ int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& 
     }
     uint64_t file_size = 0;
     if (!file_size_of(open.file, file_size)) {
-        OmbrixPrintError(kSource, 155, name, "Cannot read the size of the file %s\n", path);
+        OmbrixPrintError(kSource, lines::elf_size_unknown, name, "Cannot read the size of the file %s\n",
+                         path);
         return 0;
     }
     // A relocatable object, a truncated header table (libelf then counts only the headers inside the file)
@@ -183,7 +215,8 @@ int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& 
             loads_something = true;
     }
     if (!loads_something) {
-        OmbrixPrintError(kSource, 160, name, "The file %s has no loadable segment\n", path);
+        OmbrixPrintError(kSource, lines::no_loadable_segment, name, "The file %s has no loadable segment\n",
+                         path);
         return 0;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -199,19 +232,30 @@ int load_elf(const char* path, const char* name, IDebuggable* memory, uint32_t& 
     return 1;
 }
 
+}  // namespace
+
+const int lines::raw_size_unknown = __LINE__;
+const int lines::raw_too_large = __LINE__;
+const int lines::raw_write_refused = __LINE__;
+const int lines::raw_read_failed = __LINE__;
+
+namespace {
+
 int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
              uint32_t& highest, bool swap) {
     FILE* file = openFileOrExit(name, path, "rb");
     off_t size = -1;
     if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
     if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-        OmbrixPrintError(kSource, 90, name, "Cannot read the size of the file %s\n", path);
+        OmbrixPrintError(kSource, lines::raw_size_unknown, name, "Cannot read the size of the file %s\n",
+                         path);
         fclose(file);
         return 0;
     }
     // Copied from address 0 on, a larger image would wrap around and overwrite its own start.
     if (static_cast<uint64_t>(size) >= kAddressSpace) {
-        OmbrixPrintError(kSource, 95, name, "The file %s does not fit in the 32-bit address space\n", path);
+        OmbrixPrintError(kSource, lines::raw_too_large, name,
+                         "The file %s does not fit in the 32-bit address space\n", path);
         fclose(file);
         return 0;
     }
@@ -219,7 +263,7 @@ int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& 
     const uint64_t written = (static_cast<uint64_t>(size) + 3) / 4 * 4;
     if (!fits_memory(0, written, memory)) {
         // The size is below 4 GiB here, so the report can name the memory's end.
-        refuse_outside_memory(name, memory, 0, written, [](uint64_t) { return 100; });
+        refuse_outside_memory(name, memory, 0, written, [](uint64_t) { return lines::raw_write_refused; });
         fclose(file);
         return 0;
     }
@@ -235,13 +279,13 @@ int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& 
         if (swap) word = __builtin_bswap32(word);
         if (memory->write(address, reinterpret_cast<const uint8_t*>(&word), 4) == -1) {
             fclose(file);
-            return memory_refused(100, name, address);
+            return memory_refused(lines::raw_write_refused, name, address);
         }
         address += 4;
         if (read < sizeof word) break;
     }
     if (ferror(file)) {
-        OmbrixPrintError(kSource, 110, name, "Cannot read the file %s\n", path);
+        OmbrixPrintError(kSource, lines::raw_read_failed, name, "Cannot read the file %s\n", path);
         fclose(file);
         return 0;
     }
@@ -252,6 +296,7 @@ int load_raw(const char* path, const char* name, IDebuggable* memory, uint32_t& 
 
 }  // namespace
 
+const int lines::not_regular_file = __LINE__;
 int flashmemory(const char* path, const char* name, IDebuggable* memory, uint32_t& entry, uint32_t& lowest,
                 uint32_t& highest, bool swap, bool verbose) {
     const size_t length = strlen(path);
@@ -265,13 +310,16 @@ int flashmemory(const char* path, const char* name, IDebuggable* memory, uint32_
     // does not exist is left to the open, which ends the process.
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        OmbrixPrintError(kSource, 75, name, "The file %s is not a regular file\n", path);
+        OmbrixPrintError(kSource, lines::not_regular_file, name, "The file %s is not a regular file\n", path);
         return 0;
     }
     if (elf) return load_elf(path, name, memory, entry, lowest, highest, swap, verbose);
     return load_raw(path, name, memory, entry, lowest, highest, swap);
 }
 
+const int lines::segment_size_unknown = __LINE__;
+const int lines::segment_seek_failed = __LINE__;
+const int lines::segment_read_failed = __LINE__;
 int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
                     bool verbose, Elf* elf, uint64_t index, FILE* file) {
     GElf_Phdr segment;
@@ -283,7 +331,8 @@ int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uin
     if (verbose) PrintProgramHeader(name, segment);
     uint64_t file_size = 0;
     if (!file_size_of(file, file_size)) {
-        OmbrixPrintError(kSource, 308, name, "Cannot read the size of the program file\n");
+        OmbrixPrintError(kSource, lines::segment_size_unknown, name,
+                         "Cannot read the size of the program file\n");
         return 0;
     }
     if (!check_program_header(name, segment, index, file_size, memory)) return 0;
@@ -296,7 +345,8 @@ int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uin
     const uint64_t file_bytes = segment.p_filesz;
     if (file_bytes > 0) {
         if (fseeko(file, static_cast<off_t>(segment.p_offset), SEEK_SET) != 0) {
-            OmbrixPrintError(kSource, 318, name, "Cannot read program header %llu from the file\n",
+            OmbrixPrintError(kSource, lines::segment_seek_failed, name,
+                             "Cannot read program header %llu from the file\n",
                              static_cast<unsigned long long>(index));
             return 0;
         }
@@ -305,7 +355,8 @@ int FlashELFSegment(const char* name, IDebuggable* memory, uint32_t& lowest, uin
         while (done < file_bytes) {
             const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(file_bytes - done, kPieceSize));
             if (fread(buffer.data(), 1, piece, file) != piece) {
-                OmbrixPrintError(kSource, 322, name, "Cannot read program header %llu from the file\n",
+                OmbrixPrintError(kSource, lines::segment_read_failed, name,
+                                 "Cannot read program header %llu from the file\n",
                                  static_cast<unsigned long long>(index));
                 return 0;
             }
@@ -337,7 +388,7 @@ int Write2Memory(const char* name, uint32_t address, uint32_t size, const uint8_
             memcpy(&word, bytes + offset, 4);
             if (swap) word = __builtin_bswap32(word);
             if (memory->write(chunk, reinterpret_cast<const uint8_t*>(&word), 4) == -1) {
-                return memory_refused(397, name, chunk);
+                return memory_refused(word_line, name, chunk);
             }
             offset += 4;
             continue;
@@ -347,15 +398,15 @@ int Write2Memory(const char* name, uint32_t address, uint32_t size, const uint8_
             memcpy(&half, bytes + offset, 2);
             if (swap) half = __builtin_bswap16(half);
             if (memory->write(chunk, reinterpret_cast<const uint8_t*>(&half), 2) == -1) {
-                return memory_refused(remaining == 3 ? 415 : 439, name, chunk);
+                return memory_refused(remaining == 3 ? three_half_line : half_line, name, chunk);
             }
             if (remaining == 3 && memory->write(chunk + 2, bytes + offset + 2, 1) == -1) {
-                return memory_refused(422, name, chunk);
+                return memory_refused(three_last_byte_line, name, chunk);
             }
             offset += remaining;
             continue;
         }
-        if (memory->write(chunk, bytes + offset, 1) == -1) return memory_refused(451, name, chunk);
+        if (memory->write(chunk, bytes + offset, 1) == -1) return memory_refused(byte_line, name, chunk);
         offset += 1;
     }
     return 1;
@@ -376,6 +427,7 @@ void PrintProgramHeader(const char* /*name*/, GElf_Phdr header) {
     OmbrixPrint("\n\tp_align: 0x%x\n", static_cast<unsigned>(header.p_align));
 }
 
+const int lines::section_outside_memory = __LINE__;
 int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
                     bool verbose, Elf* elf, Elf_Scn* section, uint64_t names_index) {
     GElf_Shdr header;
@@ -398,7 +450,7 @@ int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uin
             return write_line(header.sh_addr, header.sh_size, address);
         };
         if (refuse_outside_memory(name, memory, header.sh_addr, header.sh_size, line_of)) return 0;
-        OmbrixPrintError(kSource, 240, name,
+        OmbrixPrintError(kSource, lines::section_outside_memory, name,
                          "Section %s does not fit in the memory (address %#llx, %#llx bytes, memory of %#llx "
                          "bytes)\n",
                          section_name, static_cast<unsigned long long>(header.sh_addr),

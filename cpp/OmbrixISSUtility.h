@@ -43,3 +43,22 @@ int FlashELFSection(const char* name, IDebuggable* memory, uint32_t& lowest, uin
 // Writes `size` zero bytes at `address`.
 int InitToZero(const char* name, IDebuggable* memory, uint32_t& lowest, uint32_t& highest, bool swap,
                uint32_t address, uint32_t size);
+
+// The lines of the loader's own reports, those of the checks it makes beyond the ones its log format fixes:
+// each is the line of its definition, just above the function that makes the report.
+struct program_loader_report_lines {
+    static const int not_regular_file;
+    static const int elf_size_unknown;
+    static const int no_loadable_segment;
+    static const int interpreter_segment;
+    static const int segment_outside_file;
+    static const int segment_past_address_space;
+    static const int section_outside_memory;
+    static const int segment_size_unknown;
+    static const int segment_seek_failed;
+    static const int segment_read_failed;
+    static const int raw_size_unknown;
+    static const int raw_too_large;
+    static const int raw_write_refused;
+    static const int raw_read_failed;
+};

@@ -77,6 +77,7 @@ uint32_t abstract_module::device_bus_base(unsigned device) {
     return ombrixlib_global::get_base_address(device);
 }
 
+const int abstract_module::report_lines::transfer_too_large = __LINE__;
 bool abstract_module::transfer_bytes(const char* call, const char* target, unsigned id, unsigned count,
                                      std::size_t element_size, unsigned& bytes) {
     const uint64_t total = static_cast<uint64_t>(count) * element_size;
@@ -84,7 +85,7 @@ bool abstract_module::transfer_bytes(const char* call, const char* target, unsig
         bytes = static_cast<unsigned>(total);
         return true;
     }
-    OmbrixPrintError(kSource, 95, name(),
+    OmbrixPrintError(kSource, report_lines::transfer_too_large, name(),
                      " Incorrect data length of %u elements of %u bytes for %s with %s id = %u : Number of "
                      "bytes to transfer does not fit in 32 bits.\n",
                      count, static_cast<unsigned>(element_size), call, target, id);

@@ -108,6 +108,12 @@ public:
     // good.
     void sc_stop();
 
+    // The line of the module's own report of a transfer too large for 32 bits: the line of its definition,
+    // just above the function that makes the report.
+    struct report_lines {
+        static const int transfer_too_large;
+    };
+
 protected:
     // count x element_size into `bytes` when it fits the transfer's 32-bit size; otherwise the report naming
     // `call` and its `target` ("module" or "device") id, and the module stop.

@@ -29,11 +29,12 @@ abstract_module_service::abstract_module_service(abstract_module* owner, std::st
 
 abstract_module_service::~abstract_module_service() = default;
 
+const int abstract_module_service::report_lines::module_route_ignored = __LINE__;
 void abstract_module_service::load_module_communications(const std::vector<RoutingInfo>& rows,
                                                          module_route_map& routes, const char* kind) {
     for (const RoutingInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, 39, name.c_str(),
+            OmbrixPrintError(kSource, report_lines::module_route_ignored, name.c_str(),
                              "%s route to %d ignored: port index %d is outside 0..31.\n", kind,
                              row.destination_id, row.port_index);
             continue;
@@ -45,12 +46,13 @@ void abstract_module_service::load_module_communications(const std::vector<Routi
     }
 }
 
+const int abstract_module_service::report_lines::register_route_ignored = __LINE__;
 void abstract_module_service::load_register_communications(const std::vector<RoutingInfo>& rows,
                                                            std::map<uint32_t, uint32_t>& routes,
                                                            const char* kind) {
     for (const RoutingInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, 56, name.c_str(),
+            OmbrixPrintError(kSource, report_lines::register_route_ignored, name.c_str(),
                              "%s route to register file %d ignored: port index %d is outside 0..31.\n", kind,
                              row.destination_id, row.port_index);
             continue;
@@ -59,17 +61,19 @@ void abstract_module_service::load_register_communications(const std::vector<Rou
     }
 }
 
+const int abstract_module_service::report_lines::device_route_port_ignored = __LINE__;
+const int abstract_module_service::report_lines::device_route_width_ignored = __LINE__;
 void abstract_module_service::load_device_communications(const std::vector<DeviceInfo>& rows) {
     for (const DeviceInfo& row : rows) {
         if (!is_port_index_acceptable(row.port_index)) {
-            OmbrixPrintError(kSource, 68, name.c_str(),
+            OmbrixPrintError(kSource, report_lines::device_route_port_ignored, name.c_str(),
                              "Device route %d ignored: port index %d is outside 0..31.\n", row.device_info_id,
                              row.port_index);
             continue;
         }
         // The transfer is split into accesses of this many bytes.
         if (row.interconnect_width <= 0) {
-            OmbrixPrintError(kSource, 75, name.c_str(),
+            OmbrixPrintError(kSource, report_lines::device_route_width_ignored, name.c_str(),
                              "Device route %d ignored: interconnect width %d is not positive.\n",
                              row.device_info_id, row.interconnect_width);
             continue;

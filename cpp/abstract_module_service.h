@@ -109,6 +109,15 @@ public:
     bool has_information(std::string name);
     ModuleRoutingInfo load_information(std::string name);
 
+    // The lines of the service's own reports of routing rows it ignores; each is the line of its
+    // definition, just above the function that makes the report.
+    struct report_lines {
+        static const int module_route_ignored;
+        static const int register_route_ignored;
+        static const int device_route_port_ignored;
+        static const int device_route_width_ignored;
+    };
+
 private:
     void load_module_communications(const std::vector<RoutingInfo>& rows, module_route_map& routes,
                                     const char* kind);

@@ -176,11 +176,16 @@ void arm_parvex_services::response_to_request() {
         notify_global_stop();
     } catch (const std::exception& e) {
         // Only a programming error gets here (an emptied callback slot); the run cannot go on without it.
-        std::printf("ERROR: serving a QEMU request failed: %s\n", e.what());
-        std::fflush(stdout);
-        note_stop_cause(stop_cause::failure);
+        serving_failed(e.what());
         notify_global_stop();
     }
+}
+
+const int arm_parvex_services::report_lines::serving_failed = __LINE__;
+void arm_parvex_services::serving_failed(const char* what) {
+    note_stop_cause(stop_cause::failure);
+    OmbrixPrintError("cpp/arm_parvex_services", report_lines::serving_failed, name(),
+                     "Serving a QEMU request failed: %s\n", what);
 }
 
 void arm_parvex_services::note_link_end(bool error) {
@@ -280,9 +285,7 @@ void arm_parvex_services::thread() {
         // A kernel error report: the report actions decide whether it is shown (the simulator's show it).
         note_stop_cause(stop_cause::failure);
     } catch (const std::exception& e) {
-        note_stop_cause(stop_cause::failure);
-        OmbrixPrintError("cpp/arm_parvex_services", 221, name(), "Serving a QEMU request failed: %s\n",
-                         e.what());
+        serving_failed(e.what());
     }
     // The stop-file watcher may have stopped the run already; a second sc_stop only draws a kernel warning.
     if (sc_core::sc_get_simulator_status() != sc_core::SC_SIM_USER_STOP) sc_core::sc_stop();

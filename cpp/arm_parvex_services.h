@@ -76,6 +76,12 @@ public:
     parvex_slave_interface& slave_interface() { return m_slave_interface; }
     bool is_verbose() const { return verbose; }
 
+    // The line of the bridge's own report of a request it could not serve: the line of its definition, just
+    // above the function that makes the report.
+    struct report_lines {
+        static const int serving_failed;
+    };
+
 protected:
     void start_of_simulation() override;
     // Answers the requests still open, sends the end of the simulation to the peer (a bounded wait for its
@@ -135,6 +141,9 @@ private:
     void release_requests();
     // Why the run ends when the link ended by itself: `error` when the transport reported an error.
     void note_link_end(bool error);
+    // Serving the peer's requests failed with an exception, on the response thread or on "thread": the run
+    // ends as a failure, with the exception's text in the report.
+    void serving_failed(const char* what);
     // Stops the link without waiting for an exchange in flight, then closes it.
     void stop_manager();
 

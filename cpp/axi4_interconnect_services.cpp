@@ -27,10 +27,12 @@ axi4_interconnect_services::~axi4_interconnect_services() {
     behaviour.reset();
 }
 
+const int axi4_interconnect_services::report_lines::no_width = __LINE__;
+const int axi4_interconnect_services::report_lines::port_out_of_range = __LINE__;
 void axi4_interconnect_services::check_configuration(unsigned int width, const void* map) const {
     bool refused = false;
     if (width == 0) {
-        OmbrixPrintError("cpp/axi4_interconnect_services", __LINE__, name(),
+        OmbrixPrintError("cpp/axi4_interconnect_services", report_lines::no_width, name(),
                          "A bus width of 0 bytes cannot be accepted\n");
         refused = true;
     }
@@ -38,7 +40,7 @@ void axi4_interconnect_services::check_configuration(unsigned int width, const v
     for (unsigned int i = 0; m != nullptr && i < m->count; ++i) {
         const unsigned int port = m->connections[i].port;
         if (port >= generic_interconnect::slave_port_count) {
-            OmbrixPrintError("cpp/axi4_interconnect_services", __LINE__, name(),
+            OmbrixPrintError("cpp/axi4_interconnect_services", report_lines::port_out_of_range, name(),
                              "Address map entry %u names slave port %u, but there are only %u slave ports\n",
                              i, port, generic_interconnect::slave_port_count);
             refused = true;

@@ -23,6 +23,13 @@ public:
 
     void access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override;
 
+    // The lines of the interconnect's own reports of a configuration it refuses: each is the line of its
+    // definition, just above the function that makes the report.
+    struct report_lines {
+        static const int no_width;
+        static const int port_out_of_range;
+    };
+
 protected:
     void before_end_of_elaboration() override;
 

@@ -49,6 +49,7 @@ int doOmbrixPrint(const char* format, ...) {
 }
 }
 
+const int log_not_written_report_line = __LINE__;
 void close_log_file() {
     if (log_file == nullptr) return;
     if (fflush(log_file) != 0) note_log_error(errno);
@@ -59,5 +60,6 @@ void close_log_file() {
     log_file = nullptr;
     log_write_error = 0;
     if (error == 0) return;
-    OmbrixPrintError("cpp/display_redirect", 48, "sc_main", "Could not write log.txt: %s\n", strerror(error));
+    OmbrixPrintError("cpp/display_redirect", log_not_written_report_line, "sc_main",
+                     "Could not write log.txt: %s\n", strerror(error));
 }

@@ -26,3 +26,6 @@ int doOmbrixPrint(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Closes log_file (when open) and sets it back to null. When a write to it or the close failed (a full disk),
 // reports that on standard output: the log is incomplete.
 void close_log_file();
+
+// The line of that report: the line of its definition, just above close_log_file.
+extern const int log_not_written_report_line;

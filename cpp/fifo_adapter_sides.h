@@ -11,18 +11,6 @@
 class fifo_read_interconnect_adapter_services;
 class fifo_write_interconnect_adapter_services;
 
-// The lines that one side's reports print (see the register map in cpp/fifo_window.h).
-struct fifo_adapter_report_lines {
-    int width_mismatch;  // FIFO_DATA served while the FIFO's words are not 4 bytes wide
-    int data_refused;    // FIFO_DATA: the pop found the FIFO empty, the push found it full
-    int data_wrong_way;  // FIFO_DATA accessed the other way (written on the read side, read on the write
-                         // side)
-    int count_written;   // FIFO_USED / FIFO_FREE written
-    int enable_read;     // FIFO_IRQ_ENABLE read
-    int bad_read;        // read of an offset that is no register
-    int bad_write;       // write of an offset that is no register
-};
-
 // What follows from the FIFO side an adapter serves: the read side serves the software that reads the FIFO,
 // the write side the software that writes it.
 template <FIFODefinitions::InterfaceType Side>
@@ -35,17 +23,34 @@ struct fifo_adapter_side {
     static constexpr bool traces_settings = read_side;
 };
 
-// The rest of each side: its behaviour class, its report source and lines, its terminator.
+// The rest of each side: its behaviour class, its report source and the lines its reports print (see the
+// register map in cpp/fifo_window.h), its terminator.
 struct fifo_read_adapter_side : fifo_adapter_side<FIFODefinitions::READ_INTERFACE> {
     using services = fifo_read_interconnect_adapter_services;
     static constexpr const char* source = "cpp/fifo_read_interconnect_adapter_services";
-    static constexpr fifo_adapter_report_lines lines = {45, 50, 83, 87, 63, 67, 104};
+    struct lines {
+        static constexpr int width_mismatch = 45;  // FIFO_DATA popped while the FIFO's words are not 4 bytes
+        static constexpr int data_refused = 50;    // FIFO_DATA: the pop found the FIFO empty
+        static constexpr int data_wrong_way = 83;  // FIFO_DATA written
+        static constexpr int count_written = 87;   // FIFO_USED written
+        static constexpr int enable_read = 63;     // FIFO_IRQ_ENABLE read
+        static constexpr int bad_read = 67;        // read of an offset that is no register
+        static constexpr int bad_write = 104;      // write of an offset that is no register
+    };
     static fifo_side_if& terminator();
 };
 
 struct fifo_write_adapter_side : fifo_adapter_side<FIFODefinitions::WRITE_INTERFACE> {
     using services = fifo_write_interconnect_adapter_services;
     static constexpr const char* source = "cpp/fifo_write_interconnect_adapter_services";
-    static constexpr fifo_adapter_report_lines lines = {77, 82, 44, 87, 56, 60, 99};
+    struct lines {
+        static constexpr int width_mismatch = 77;  // FIFO_DATA pushed while the FIFO's words are not 4 bytes
+        static constexpr int data_refused = 82;    // FIFO_DATA: the push found the FIFO full
+        static constexpr int data_wrong_way = 44;  // FIFO_DATA read
+        static constexpr int count_written = 87;   // FIFO_FREE written
+        static constexpr int enable_read = 56;     // FIFO_IRQ_ENABLE read
+        static constexpr int bad_read = 60;        // read of an offset that is no register
+        static constexpr int bad_write = 99;       // write of an offset that is no register
+    };
     static fifo_side_if& terminator();
 };

@@ -8,6 +8,7 @@
 #include "cpp/fifo_window.h"
 #include "cpp/memory_map_if.h"
 #include "cpp/ombrix_status.h"
+#include "cpp/register_slave.h"
 #include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 
@@ -65,11 +66,9 @@ void fifo_interconnect_adapter_services<Side>::before_end_of_elaboration() {
 template <typename Side>
 void fifo_interconnect_adapter_services<Side>::access(tlm::tlm_generic_payload& payload,
                                                       sc_core::sc_time& delay) {
-    if (payload.get_command() == tlm::TLM_WRITE_COMMAND) {
-        write(payload, delay, false);
-    } else {
-        read(payload, delay, false);
-    }
+    register_slave::dispatch(
+        payload, register_slave::other_commands::to_read, [&] { read(payload, delay, false); },
+        [&] { write(payload, delay, false); });
 }
 
 template <typename Side>
@@ -82,19 +81,19 @@ template <typename Side>
 uint8_t fifo_interconnect_adapter_services<Side>::transfer(const transaction_parameters& p) {
     const unsigned int width = m_fifo_interface->get_width();
     if (width != 4) {
-        OmbrixPrintError(Side::source, Side::lines.width_mismatch, name(),
+        OmbrixPrintError(Side::source, Side::lines::width_mismatch, name(),
                          "The data word size (%d) and fifo width (%d) doesn't match\n", 4,
                          static_cast<int>(width));
         return OMBRIX_ERROR;
     }
     if constexpr (read_side) {
         if (m_fifo_interface->nb_get(p.data)) return OMBRIX_OK;
-        OmbrixPrintError(Side::source, Side::lines.data_refused, name(),
+        OmbrixPrintError(Side::source, Side::lines::data_refused, name(),
                          "Received an invalid read request to address %#X: FIFO is empty\n", p.offset);
         return OMBRIX_FIFO_EMPTY;
     } else {
         if (m_fifo_interface->nb_put(p.data)) return OMBRIX_OK;
-        OmbrixPrintError(Side::source, Side::lines.data_refused, name(),
+        OmbrixPrintError(Side::source, Side::lines::data_refused, name(),
                          "Received an invalid write request to address %#X: FIFO is full\n", p.offset);
         return OMBRIX_FIFO_FULL;
     }
@@ -110,24 +109,25 @@ void fifo_interconnect_adapter_services<Side>::read(tlm::tlm_generic_payload& pa
     uint8_t status = OMBRIX_OK;
     switch (p.offset) {
         case fifo_window::FIFO_DATA:
-            status = read_side ? transfer(p) : refuse(Side::lines.data_wrong_way, write_only, p.offset);
+            status = read_side ? transfer(p) : refuse(Side::lines::data_wrong_way, write_only, p.offset);
             break;
         case Side::count_register:
             if constexpr (read_side) {
-                tlm_helper::store_word(payload, static_cast<uint32_t>(m_fifo_interface->used()));
+                register_slave::store_word(payload, static_cast<uint32_t>(m_fifo_interface->used()));
             } else {
-                tlm_helper::store_word(
+                register_slave::store_word(
                     payload, static_cast<uint32_t>(m_fifo_interface->size() - m_fifo_interface->used()));
             }
             break;
         case fifo_window::FIFO_THRESHOLD:
-            tlm_helper::store_word(payload, m_fifo_interface->get_threshold());
+            register_slave::store_word(payload, m_fifo_interface->get_threshold());
             break;
         case fifo_window::FIFO_IRQ_ENABLE:
-            status = refuse(Side::lines.enable_read, write_only, p.offset);
+            status = refuse(Side::lines::enable_read, write_only, p.offset);
             break;
         default:
-            status = refuse(Side::lines.bad_read, "Invalid read request to register address %#X\n", p.offset);
+            status =
+                refuse(Side::lines::bad_read, "Invalid read request to register address %#X\n", p.offset);
             break;
     }
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));
@@ -143,13 +143,13 @@ void fifo_interconnect_adapter_services<Side>::write(tlm::tlm_generic_payload& p
     uint8_t status = OMBRIX_OK;
     switch (p.offset) {
         case fifo_window::FIFO_DATA:
-            status = read_side ? refuse(Side::lines.data_wrong_way, read_only, p.offset) : transfer(p);
+            status = read_side ? refuse(Side::lines::data_wrong_way, read_only, p.offset) : transfer(p);
             break;
         case Side::count_register:
-            status = refuse(Side::lines.count_written, read_only, p.offset);
+            status = refuse(Side::lines::count_written, read_only, p.offset);
             break;
         case fifo_window::FIFO_THRESHOLD: {
-            const uint32_t threshold = tlm_helper::load_word(payload);
+            const uint32_t threshold = register_slave::load_word(payload);
             if (Side::traces_settings && m_verbose) {
                 OmbrixPrintVerbose(name(), "%s interrupt threshold set to %d\n", m_fifo_interface.name(),
                                    static_cast<int>(threshold));
@@ -158,7 +158,7 @@ void fifo_interconnect_adapter_services<Side>::write(tlm::tlm_generic_payload& p
             break;
         }
         case fifo_window::FIFO_IRQ_ENABLE: {
-            const bool enable = (tlm_helper::load_word(payload) & 1u) != 0;
+            const bool enable = (register_slave::load_word(payload) & 1u) != 0;
             if (Side::traces_settings && enable && m_verbose) {
                 OmbrixPrintVerbose(name(), "%s interrupt enabled\n", m_fifo_interface.name());
             }
@@ -167,7 +167,7 @@ void fifo_interconnect_adapter_services<Side>::write(tlm::tlm_generic_payload& p
         }
         default:
             status =
-                refuse(Side::lines.bad_write, "Invalid write request to register address %#X\n", p.offset);
+                refuse(Side::lines::bad_write, "Invalid write request to register address %#X\n", p.offset);
             break;
     }
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));

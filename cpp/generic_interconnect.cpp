@@ -25,10 +25,11 @@ void generic_interconnect::miss(tlm::tlm_generic_payload& payload, unsigned int 
     payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
 }
 
+const int generic_interconnect::report_lines::beyond_32_bits = __LINE__;
 void generic_interconnect::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     // Refused before routing, timing and monitoring: its address has no place on a 32-bit bus.
     if (!tlm_helper::fits_32bit_bus(payload.get_address(), payload.get_data_length())) {
-        OmbrixPrintError("cpp/generic_interconnect", __LINE__, name.c_str(),
+        OmbrixPrintError("cpp/generic_interconnect", report_lines::beyond_32_bits, name.c_str(),
                          "Cannot route an access of %u bytes at destination address %#llX: it does not fit "
                          "below address 0X100000000\n",
                          payload.get_data_length(), static_cast<unsigned long long>(payload.get_address()));

@@ -27,6 +27,12 @@ public:
     // anything else, an access with a byte at or above 2^32.
     void access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override;
 
+    // The line of the interconnect's own report of an access past 2^32: the line of its definition, just
+    // above `access`.
+    struct report_lines {
+        static const int beyond_32_bits;
+    };
+
 private:
     void miss(tlm::tlm_generic_payload& payload, unsigned int address);
 

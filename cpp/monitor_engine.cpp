@@ -13,6 +13,13 @@ namespace {
 
 bool end_file_lost = false;
 
+}  // namespace
+
+const int monitor_engine::report_lines::end_file_not_created = __LINE__;
+const int monitor_engine::report_lines::end_file_not_written = __LINE__;
+
+namespace {
+
 // Binary mode: the file holds the number and nothing else, on every platform. A file that cannot be created,
 // or is not written in full, leaves its reader without the end time (or with a wrong one): that is reported,
 // and the process ends with a failure status.
@@ -20,16 +27,17 @@ void write_end_file(uint64_t time) {
     FILE* file = fopen("end_of_simulation", "wb");
     if (file == nullptr) {
         end_file_lost = true;
-        OmbrixPrintError("cpp/monitor_engine", 22, "Monitor Engine",
-                         "Could not create the file end_of_simulation: %s\n", strerror(errno));
+        OmbrixPrintError("cpp/monitor_engine", monitor_engine::report_lines::end_file_not_created,
+                         "Monitor Engine", "Could not create the file end_of_simulation: %s\n",
+                         strerror(errno));
         return;
     }
     int error = fprintf(file, "%" PRIu64, time) < 0 ? errno : 0;
     if (fclose(file) != 0 && error == 0) error = errno;
     if (error == 0) return;
     end_file_lost = true;
-    OmbrixPrintError("cpp/monitor_engine", 26, "Monitor Engine",
-                     "Could not write the file end_of_simulation: %s\n", strerror(error));
+    OmbrixPrintError("cpp/monitor_engine", monitor_engine::report_lines::end_file_not_written,
+                     "Monitor Engine", "Could not write the file end_of_simulation: %s\n", strerror(error));
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ public:
     // Reports and requests the stop; the end-of-run calls still follow.
     void notify_critical_error() override;
 
+    // The lines of the engine's own reports of an end_of_simulation file it could not create or write: each
+    // is the line of its definition, just above the function that makes the report.
+    struct report_lines {
+        static const int end_file_not_created;
+        static const int end_file_not_written;
+    };
+
 protected:
     // Writes the file end_of_simulation, then closes the plug-in's records of the run.
     void end_of_simulation() override;

@@ -43,8 +43,8 @@ msa_fifo_services<Side>::msa_fifo_services(const sc_core::sc_module_name& name, 
     : fifo_module_services(name, reset, verbose) {
     const std::string key = configuration_key(static_cast<const char*>(name));
     if (!has_information(key)) {
-        stop_for_missing_configuration(Side::missing.source, Side::missing.line, key.c_str(),
-                                       Side::missing.text);
+        stop_for_missing_configuration(Side::missing::source, Side::missing::line, key.c_str(),
+                                       Side::missing::text);
         return;
     }
     const ModuleSlaveAdapterFIFOInfo info = load_information(key);

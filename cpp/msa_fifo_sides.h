@@ -31,27 +31,26 @@ struct msa_fifo_side {
         processor_reads ? &FIFO::irq_has_room : &FIFO::irq_has_data;
 };
 
-// Where and how a module-side FIFO without its record reports it.
-struct msa_fifo_missing_report {
-    const char* source;
-    int line;
-    const char* text;
-};
-
-// The rest of each side: its adapter and behaviour classes, the report of a missing record, and what the
-// module's export leads to without one.
+// The rest of each side: its adapter and behaviour classes, where and how it reports a missing record, and
+// what the module's export leads to without one.
 struct msa_fifo_read_side : msa_fifo_side<FIFODefinitions::READ_INTERFACE> {
     using adapter = fifo_read_interconnect_adapter;
     using services = msa_fifo_read_services;
-    static constexpr msa_fifo_missing_report missing = {"cpp/msa_fifo_read_services", 30,
-                                                        "Cannot find msa fifo read configuration file\n"};
+    struct missing {
+        static constexpr const char* source = "cpp/msa_fifo_read_services";
+        static constexpr int line = 30;
+        static constexpr const char* text = "Cannot find msa fifo read configuration file\n";
+    };
     static module_if& module_terminator();
 };
 
 struct msa_fifo_write_side : msa_fifo_side<FIFODefinitions::WRITE_INTERFACE> {
     using adapter = fifo_write_interconnect_adapter;
     using services = msa_fifo_write_services;
-    static constexpr msa_fifo_missing_report missing = {"cpp/msa_fifo_write_services", 30,
-                                                        "Cannot find msa fifo write configuration file\n"};
+    struct missing {
+        static constexpr const char* source = "cpp/msa_fifo_write_services";
+        static constexpr int line = 30;
+        static constexpr const char* text = "Cannot find msa fifo write configuration file\n";
+    };
     static module_if& module_terminator();
 };

@@ -1,14 +1,22 @@
 #include "cpp/pic_services.h"
 
 #include "cpp/OmbrixDisplayImpl.h"
+#include "cpp/register_slave.h"
 #include "cpp/sc_constants.h"
-#include "cpp/tlm_helper.h"
 
 namespace {
 
 const char* const kSource = "cpp/pic_services";
 constexpr uint32_t kNoVector = 0xFFFFFFFFu;
 constexpr unsigned int kInputs = 32;
+
+// The lines of the length and byte-enable checks' reports, by the half that makes them.
+enum check_line : int {
+    read_length_line = 192,
+    read_byte_enables_line = 197,
+    write_length_line = 267,
+    write_byte_enables_line = 272,
+};
 
 }  // namespace
 
@@ -62,11 +70,9 @@ void pic_services::before_end_of_elaboration() {
 }
 
 void pic_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
-    if (payload.get_command() == tlm::TLM_READ_COMMAND) {
-        read(payload, delay);
-    } else {
-        write(payload, delay);
-    }
+    register_slave::dispatch(
+        payload, register_slave::other_commands::to_write, [&] { read(payload, delay); },
+        [&] { write(payload, delay); });
     // Only now has the access taken effect: an evaluation asked for earlier would miss it.
     access_event.notify(sc_core::SC_ZERO_TIME);
 }
@@ -75,8 +81,8 @@ bool pic_services::begin_access(tlm::tlm_generic_payload& payload, sc_core::sc_t
                                 int byte_enable_line) {
     wait(delay);
     delay = sc_core::SC_ZERO_TIME;
-    if (!tlm_helper::check_word_length(payload, name(), {kSource, length_line}, false) ||
-        !tlm_helper::check_no_byte_enables(payload, name(), {kSource, byte_enable_line})) {
+    if (!register_slave::check_word_length(payload, name(), {kSource, length_line}, false) ||
+        !register_slave::check_no_byte_enables(payload, name(), {kSource, byte_enable_line})) {
         return false;
     }
     delay = latency;
@@ -85,18 +91,18 @@ bool pic_services::begin_access(tlm::tlm_generic_payload& payload, sc_core::sc_t
 
 void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
-    if (!begin_access(payload, delay, 192, 197)) return;
+    if (!begin_access(payload, delay, read_length_line, read_byte_enables_line)) return;
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:
-            tlm_helper::store_word(payload, isr);
+            register_slave::store_word(payload, isr);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for ISR register (%#x)\n", isr);
             break;
         case IPR:
-            tlm_helper::store_word(payload, ipr);
+            register_slave::store_word(payload, ipr);
             break;
         case IER:
-            tlm_helper::store_word(payload, ier);
+            register_slave::store_word(payload, ier);
             if (verbose) OmbrixPrintVerbose(name(), "Received a READ request for IER register (%#x)\n", ier);
             break;
         case IAR:
@@ -112,10 +118,10 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
             OmbrixPrintWarning(name(), "Address %#x (clear interrupt enable register) is write only\n ", CIE);
             break;
         case IVR:
-            tlm_helper::store_word(payload, ivr);
+            register_slave::store_word(payload, ivr);
             break;
         case MER:
-            tlm_helper::store_word(payload, mer);
+            register_slave::store_word(payload, mer);
             break;
         default:
             status = tlm::TLM_ADDRESS_ERROR_RESPONSE;
@@ -127,8 +133,8 @@ void pic_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& del
 
 void pic_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     const uint32_t offset = get_offset(payload);
-    if (!begin_access(payload, delay, 267, 272)) return;
-    const uint32_t value = tlm_helper::load_word(payload);
+    if (!begin_access(payload, delay, write_length_line, write_byte_enables_line)) return;
+    const uint32_t value = register_slave::load_word(payload);
     tlm::tlm_response_status status = tlm::TLM_OK_RESPONSE;
     switch (offset) {
         case ISR:

@@ -39,6 +39,7 @@ void processor_fifo_adapter_services::create_transaction(const tlm::tlm_generic_
 
 bool processor_fifo_adapter_services::has_fifo_spec(unsigned int) const { return !m_fifos.empty(); }
 
+const int processor_fifo_adapter_services::report_lines::outside_windows = __LINE__;
 void processor_fifo_adapter_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     if (!tlm_helper::isTransactionValid(payload, name())) return;
     tlm::tlm_generic_payload forwarded;
@@ -53,7 +54,7 @@ void processor_fifo_adapter_services::access(tlm::tlm_generic_payload& payload, 
     const uint32_t window = offset >> m_window_shift;
     // The interconnect routes the whole configured range here, which may be larger than the 32 windows.
     if (window >= window_count) {
-        OmbrixPrintError("cpp/processor_fifo_adapter_services", 55, name(),
+        OmbrixPrintError("cpp/processor_fifo_adapter_services", report_lines::outside_windows, name(),
                          "Received an access to address %#X outside the %u FIFO windows (window %u)\n",
                          static_cast<uint32_t>(payload.get_address()), window_count, window);
         payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);

@@ -29,6 +29,12 @@ public:
     void create_transaction(const tlm::tlm_generic_payload& source, tlm::tlm_generic_payload& target) const;
     bool has_fifo_spec(unsigned int window) const;
 
+    // The line of the adapter's own report of an access past its windows: the line of its definition, just
+    // above `access`.
+    struct report_lines {
+        static const int outside_windows;
+    };
+
 private:
     address_range m_range;
     std::map<int, fifo_spec> m_fifos;

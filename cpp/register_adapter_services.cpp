@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cpp/address_range_helper.h"
+#include "cpp/register_slave.h"
 #include "cpp/tlm_helper.h"
 #include "cpp/tlm_utility.h"
 
@@ -20,11 +21,9 @@ register_adapter_services::register_adapter_services(const sc_core::sc_module_na
 
 void register_adapter_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
     if (tlm_helper::isTransactionValid(payload, name())) {
-        if (payload.get_command() == tlm::TLM_READ_COMMAND) {
-            read(payload);
-        } else {
-            write(payload);
-        }
+        register_slave::dispatch(
+            payload, register_slave::other_commands::to_write, [&] { read(payload); },
+            [&] { write(payload); });
     }
     delay += latency;
 }
@@ -39,12 +38,12 @@ void register_adapter_services::read(tlm::tlm_generic_payload& payload) {
         read_port->RegisterRead(tlm_utility::get_source_id(&payload), register_of(payload), &value);
     // A register terminator answers an error and leaves the value alone: the initiator's data stays as it
     // was.
-    if (status == 0) tlm_helper::store_word(payload, value);
+    if (status == 0) register_slave::store_word(payload, value);
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));
 }
 
 void register_adapter_services::write(tlm::tlm_generic_payload& payload) {
-    uint32_t value = tlm_helper::load_word(payload);
+    uint32_t value = register_slave::load_word(payload);
     const uint8_t status =
         write_port->RegisterWrite(tlm_utility::get_source_id(&payload), register_of(payload), &value);
     payload.set_response_status(tlm_utility::Ombrix2TLMStatus(status));

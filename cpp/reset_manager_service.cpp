@@ -25,6 +25,7 @@ bool stop_file_exists() {
 
 }  // namespace
 
+const int reset_manager_service::report_lines::negative_reset_cycles = __LINE__;
 reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name,
                                              sc_core::sc_out<bool>& reset, sc_core::sc_time period,
                                              bool verbose)
@@ -37,8 +38,8 @@ reset_manager_service::reset_manager_service(const sc_core::sc_module_name& name
     }
     const ResetManagerInfo info = load_information(config_name);
     if (info.reset_cycles < 0) {
-        OmbrixPrintError("cpp/reset_manager_service", 48, config_name.c_str(),
-                         "Invalid reset_cycles %d: the reset pulse cannot be negative\n",
+        OmbrixPrintError("cpp/reset_manager_service", report_lines::negative_reset_cycles,
+                         config_name.c_str(), "Invalid reset_cycles %d: the reset pulse cannot be negative\n",
                          static_cast<int>(info.reset_cycles));
         exit(2);
     }

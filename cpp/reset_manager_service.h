@@ -27,6 +27,12 @@ public:
     static bool has_information(const std::string& name);
     static ResetManagerInfo load_information(const std::string& name);
 
+    // The line of the service's own report of a negative reset_cycles: the line of its definition, just
+    // above the constructor.
+    struct report_lines {
+        static const int negative_reset_cycles;
+    };
+
 protected:
     void before_end_of_elaboration() override;
 

@@ -6,7 +6,7 @@
 
 #include "cpp/OmbrixDisplayImpl.h"
 #include "cpp/display_redirect.h"
-#include "cpp/tlm_helper.h"
+#include "cpp/register_slave.h"
 
 namespace {
 const char* const kSource = "cpp/simulation_helper_services";
@@ -20,18 +20,19 @@ simulation_helper_services::simulation_helper_services(const sc_core::sc_module_
     : abstract_slave(name, sc_core::sc_time(period, unit), id, verbose) {}
 
 void simulation_helper_services::access(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
-    if (payload.get_command() == tlm::TLM_READ_COMMAND) {
-        read(payload, delay);
-    } else {
-        write(payload, delay);
-    }
+    register_slave::dispatch(
+        payload, register_slave::other_commands::to_write, [&] { read(payload, delay); },
+        [&] { write(payload, delay); });
 }
 
+const int simulation_helper_services::report_lines::short_lock_read = __LINE__;
 void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case PRINT_MUTEX: {
-            if (!tlm_helper::check_min_word_length(payload, name(), {kSource, 37})) return;
-            tlm_helper::store_word(payload, trylock_print_mutex() ? 0u : 1u);
+            if (!register_slave::check_min_word_length(payload, name(),
+                                                       {kSource, report_lines::short_lock_read}))
+                return;
+            register_slave::store_word(payload, trylock_print_mutex() ? 0u : 1u);
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;
         }
@@ -46,11 +47,13 @@ void simulation_helper_services::read(tlm::tlm_generic_payload& payload, sc_core
     }
 }
 
+const int simulation_helper_services::report_lines::short_stop = __LINE__;
 void simulation_helper_services::write(tlm::tlm_generic_payload& payload, sc_core::sc_time& /*delay*/) {
     switch (get_offset(payload)) {
         case STOP: {
-            if (!tlm_helper::check_min_word_length(payload, name(), {kSource, 57})) return;
-            process_sw_stop_request(tlm_helper::load_word(payload));
+            if (!register_slave::check_min_word_length(payload, name(), {kSource, report_lines::short_stop}))
+                return;
+            process_sw_stop_request(register_slave::load_word(payload));
             payload.set_response_status(tlm::TLM_OK_RESPONSE);
             return;
         }

@@ -28,6 +28,13 @@ public:
     // Reports the code and ends the run as requested: the code does not become the process's exit status.
     void process_sw_stop_request(unsigned int code);
 
+    // The lines of the helper's own reports of a lock read or a stop with fewer than 4 data bytes: each is
+    // the line of its definition, just above the function that makes the report.
+    struct report_lines {
+        static const int short_lock_read;
+        static const int short_stop;
+    };
+
 private:
     // One lock for every simulation helper of the process: it exists for the simulated software and guards
     // nothing in the simulator. 0 free, 1 taken.

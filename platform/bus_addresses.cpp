@@ -1,5 +1,7 @@
 #include "platform/bus_addresses.h"
 
+#include <iterator>
+
 #include "platform/platform_numbers.h"
 
 namespace {
@@ -16,36 +18,41 @@ constexpr addr soc_ddr_window = {component_id::soc_ddr, 0x00000000u, 0x3FFFFFFFu
 
 }  // namespace
 
-const ombrixlib_global::addr addressable_component[5] = {
+const ombrixlib_global::addr addressable_component[] = {
     processor_fifo_adapter1_window, register_adapter0_window, pic0_window,
     simulation_helper0_window,      soc_ddr_window,
 };
 
-const ombrixlib_global::addr_container addressable_component_container = {5, addressable_component};
+const ombrixlib_global::addr_container addressable_component_container = {std::size(addressable_component),
+                                                                          addressable_component};
 
 // Hardware modules reach the DDR through this range: their device offset n goes to 0x10000000 + n, while the
 // offset check uses the DDR's own window above.
-const ombrixlib_global::addr reserved_address_range[1] = {
+const ombrixlib_global::addr reserved_address_range[] = {
     {component_id::soc_ddr, 0x10000000u, 0x7FFFFFFFu},
 };
 
-const ombrixlib_global::addr_container reserved_address_range_container = {1, reserved_address_range};
+const ombrixlib_global::addr_container reserved_address_range_container = {std::size(reserved_address_range),
+                                                                           reserved_address_range};
 
-// Row 1 is the bridge to axi4_interconnect0 through the SoC shell: it carries the unknown id and no nested
-// map, so an id lookup for a logic-side address through this map gives 0xFFFFFFFF.
-const ombrixlib_global::bus_connection zynq_ultrascale_interconnect0_connections[2] = {
-    {0, soc_ddr_window, nullptr},
-    {1, {ombrixlib_global::unknown_id(), 0xA4000000u, 0xAFFFFFFFu}, nullptr},
+// The logic side's row is the bridge to axi4_interconnect0 through the SoC shell: it carries the unknown id
+// and no nested map, so an id lookup for a logic-side address through this map gives 0xFFFFFFFF.
+const ombrixlib_global::bus_connection zynq_ultrascale_interconnect0_connections[] = {
+    {zynq_ultrascale_interconnect0_port::soc_ddr, soc_ddr_window, nullptr},
+    {zynq_ultrascale_interconnect0_port::logic_side,
+     {ombrixlib_global::unknown_id(), 0xA4000000u, 0xAFFFFFFFu},
+     nullptr},
 };
 
 const ombrixlib_global::bus_container zynq_ultrascale_interconnect0_container = {
-    2, zynq_ultrascale_interconnect0_connections};
+    std::size(zynq_ultrascale_interconnect0_connections), zynq_ultrascale_interconnect0_connections};
 
-const ombrixlib_global::bus_connection axi4_interconnect0_connections[4] = {
-    {0, processor_fifo_adapter1_window, nullptr},
-    {1, register_adapter0_window, nullptr},
-    {2, simulation_helper0_window, nullptr},
-    {3, pic0_window, nullptr},
+const ombrixlib_global::bus_connection axi4_interconnect0_connections[] = {
+    {axi4_interconnect0_port::processor_fifo_adapter1, processor_fifo_adapter1_window, nullptr},
+    {axi4_interconnect0_port::register_adapter0, register_adapter0_window, nullptr},
+    {axi4_interconnect0_port::simulation_helper0, simulation_helper0_window, nullptr},
+    {axi4_interconnect0_port::pic0, pic0_window, nullptr},
 };
 
-const ombrixlib_global::bus_container axi4_interconnect0_container = {4, axi4_interconnect0_connections};
+const ombrixlib_global::bus_container axi4_interconnect0_container = {
+    std::size(axi4_interconnect0_connections), axi4_interconnect0_connections};

@@ -1,5 +1,9 @@
 #include "platform/components.h"
 
+#include <iterator>
+
+#include "platform/platform_numbers.h"
+
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;  // no byte order given: the host's applies
@@ -7,7 +11,7 @@ constexpr uint32_t kLittle = 0;
 
 }  // namespace
 
-const component_spec component_specs[component_id::count] = {
+const component_spec component_specs[] = {
     {component_id::axi4_interconnect0, kNone, COMPONENT_DEVICE},
     {component_id::task4, kLittle, COMPONENT_MODULE},
     {component_id::display0, kNone, COMPONENT_MODULE},
@@ -37,4 +41,6 @@ const component_spec component_specs[component_id::count] = {
     {component_id::zynq_ultrascale_interconnect0, kNone, COMPONENT_DEVICE},
 };
 
-const ombrixlib_global::component_container components = {component_id::count, component_specs};
+static_assert(std::size(component_specs) == component_id::count, "one row per component id");
+
+const ombrixlib_global::component_container components = {std::size(component_specs), component_specs};

@@ -1,5 +1,8 @@
 #include "platform/platform_netlist.h"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cpp/generic_fifo.h"
@@ -20,6 +23,15 @@ fifo_if* new_storage() {
     static std::vector<fifo_if*>* const storages = new std::vector<fifo_if*>;
     storages->push_back(new generic_fifo<4u>(fifo_depth));
     return storages->back();
+}
+
+// The object of the table's row for `id`; every id the netlist looks up has a row.
+template <typename T, std::size_t N>
+T* by_id(const std::pair<unsigned, T*> (&table)[N], unsigned id) {
+    for (const auto& row : table) {
+        if (row.first == id) return row.second;
+    }
+    throw std::logic_error("platform_netlist: no component " + std::to_string(id));
 }
 
 }  // namespace
@@ -55,127 +67,171 @@ platform_netlist::platform_netlist(const platform_services& ports)
       simulation_helper0("simulation_helper0", component_id::simulation_helper0, clock_period, SC_NS, false),
       processor_fifo5("processor_fifo5", new_storage(), component_id::processor_fifo5, false),
       msa_fifo_read2("msa_fifo_read2", new_storage(), component_id::msa_fifo_read2, false) {
-    // The SoC shell's exports: the logic side behind "axi_hpm0", the logic-side masters into the
-    // processing-side interconnect (its master export 0 is the processor's).
+    bind_soc_shell();
+    attach_monitors();
+    bind_bus_slaves();
+    bind_register_and_device_paths();
+    bind_module_fifos();
+    bind_fifo_sides();
+    bind_interrupt_to_processor();
+    bind_resets();
+}
+
+void platform_netlist::bind_soc_shell() {
+    // The logic side behind "axi_hpm0", the logic-side masters into the processing-side interconnect (its
+    // master export 0 is the processor's).
     zynq_ultrascale0.axi_hpm0(axi4_interconnect0.master_exports[0]);
     for (int i = 0; i < 4; ++i) {
         zynq_ultrascale0.slave_exports[i](zynq_ultrascale_interconnect0.master_exports[i + 1]);
     }
+    zynq_ultrascale_apu0.axi_master(zynq_ultrascale_interconnect0.master_exports[0]);
+    // soc_ddr's export already leads to the processor: the SoC shell bound it.
+}
 
-    register_adapter0.attach(&engine);
-    msa_fifo_write1.attach(&engine);
-    processor_fifo2.attach(&engine);
-    reception.attach(&engine);
-    msa_fifo_write3.attach(&engine);
-    msa_fifo_read3.attach(&engine);
-    msa_fifo_write2.attach(&engine);
-    filtering.attach(&engine);
-    msa_fifo_write4.attach(&engine);
-    axi4_interconnect0.attach(&engine);
-    display.attach(&engine);
-    msa_fifo_read0.attach(&engine);
-    msa_fifo_read1.attach(&engine);
-    msa_fifo_write0.attach(&engine);
-    processor_fifo5.attach(&engine);
-    msa_fifo_read2.attach(&engine);
+void platform_netlist::attach_monitors() {
+    monitorable_component_if* const monitored[] = {
+        &register_adapter0,
+        &msa_fifo_write1,
+        &processor_fifo2,
+        &reception,
+        &msa_fifo_write3,
+        &msa_fifo_read3,
+        &msa_fifo_write2,
+        &filtering,
+        &msa_fifo_write4,
+        &axi4_interconnect0,
+        &display,
+        &msa_fifo_read0,
+        &msa_fifo_read1,
+        &msa_fifo_write0,
+        &processor_fifo5,
+        &msa_fifo_read2,
+        &soc_ddr,
+        &zynq_ultrascale_apu0,
+        &zynq_ultrascale_interconnect0,
+    };
+    for (monitorable_component_if* component : monitored) component->attach(&engine);
+}
 
-    // Logic side. Which module or task each module port serves is the modules' routing records' business.
+void platform_netlist::bind_bus_slaves() {
+    zynq_ultrascale_interconnect0.slave_ports[zynq_ultrascale_interconnect0_port::soc_ddr](soc_ddr.axi_slave);
+    zynq_ultrascale_interconnect0.slave_ports[zynq_ultrascale_interconnect0_port::logic_side](
+        zynq_ultrascale0.axi_hpm0);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::processor_fifo_adapter1](
+        processor_fifo_adapter1.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::register_adapter0](register_adapter0.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::simulation_helper0](
+        simulation_helper0.bus_export);
+    axi4_interconnect0.slave_ports[axi4_interconnect0_port::pic0](pic0.bus_export);
+}
+
+void platform_netlist::bind_register_and_device_paths() {
+    register_adapter0.register_read_port(register_file0.register_read_export);
+    register_adapter0.register_write_port(register_file0.register_write_export);
     display.register_read_ports[0](register_file0.register_read_export);
-    display.module_write_ports[0](msa_fifo_read0.fifo_export);
-    display.module_read_ports[0](msa_fifo_write0.fifo_export);
-    reception.module_write_ports[0](msa_fifo_read1.fifo_export);
+    filtering.register_read_ports[0](register_file0.register_read_export);
+    // The image modules reach the DDR through the SoC shell, one master export each.
     display.device_ports[0](zynq_ultrascale0.slave_exports[0]);
     reception.device_ports[0](zynq_ultrascale0.slave_exports[1]);
-    axi4_interconnect0.slave_ports[0](processor_fifo_adapter1.bus_export);
-    axi4_interconnect0.slave_ports[1](register_adapter0.bus_export);
-    register_adapter0.register_write_port(register_file0.register_write_export);
-    register_adapter0.register_read_port(register_file0.register_read_export);
-    axi4_interconnect0.slave_ports[2](simulation_helper0.bus_export);
-    axi4_interconnect0.slave_ports[3](pic0.bus_export);
+    filtering.device_ports[0](zynq_ultrascale0.slave_exports[2]);
+}
 
+void platform_netlist::bind_module_fifos() {
+    const std::pair<unsigned, abstract_module*> modules[] = {
+        {component_id::reception0, &reception},
+        {component_id::filtering0, &filtering},
+        {component_id::display0, &display},
+    };
+    const std::pair<unsigned, msa_fifo_read*> written[] = {
+        {component_id::msa_fifo_read0, &msa_fifo_read0},
+        {component_id::msa_fifo_read1, &msa_fifo_read1},
+        {component_id::msa_fifo_read2, &msa_fifo_read2},
+        {component_id::msa_fifo_read3, &msa_fifo_read3},
+    };
+    const std::pair<unsigned, msa_fifo_write*> read[] = {
+        {component_id::msa_fifo_write0, &msa_fifo_write0}, {component_id::msa_fifo_write1, &msa_fifo_write1},
+        {component_id::msa_fifo_write2, &msa_fifo_write2}, {component_id::msa_fifo_write3, &msa_fifo_write3},
+        {component_id::msa_fifo_write4, &msa_fifo_write4},
+    };
+    for (const module_fifo_port& p : module_fifo_ports) {
+        abstract_module& module = *by_id(modules, p.module);
+        if (p.writes) {
+            module.module_write_ports[p.port](by_id(written, p.fifo)->fifo_export);
+        } else {
+            module.module_read_ports[p.port](by_id(read, p.fifo)->fifo_export);
+        }
+    }
+}
+
+void platform_netlist::bind_fifo_sides() {
+    // Each FIFO side the processor faces: its interrupt output on pic0's line k, its register window as
+    // window k of processor_fifo_adapter1.
+    struct fifo_side {
+        unsigned line;
+        sc_core::sc_out<bool>& irq;
+        sc_core::sc_signal<bool>& signal;
+        sc_core::sc_export<memory_map_if>& window;
+    };
+    const fifo_side sides[] = {
+        {pic0_line::msa_fifo_write1, msa_fifo_write1.fifo_irq_out, irq_msa_fifo_write1,
+         msa_fifo_write1.bus_export},
+        {pic0_line::msa_fifo_write0, msa_fifo_write0.fifo_irq_out, irq_msa_fifo_write0,
+         msa_fifo_write0.bus_export},
+        {pic0_line::msa_fifo_read0, msa_fifo_read0.fifo_irq_out, irq_msa_fifo_read0,
+         msa_fifo_read0.bus_export},
+        {pic0_line::msa_fifo_write2, msa_fifo_write2.fifo_irq_out, irq_msa_fifo_write2,
+         msa_fifo_write2.bus_export},
+        {pic0_line::msa_fifo_read1, msa_fifo_read1.fifo_irq_out, irq_msa_fifo_read1,
+         msa_fifo_read1.bus_export},
+        {pic0_line::processor_fifo2_write, processor_fifo2.irq_has_room_out, irq_processor_fifo2_room,
+         processor_fifo2.write_bus_export},
+        {pic0_line::processor_fifo5_read, processor_fifo5.irq_has_data_out, irq_processor_fifo5_data,
+         processor_fifo5.read_bus_export},
+        {pic0_line::processor_fifo5_write, processor_fifo5.irq_has_room_out, irq_processor_fifo5_room,
+         processor_fifo5.write_bus_export},
+        {pic0_line::processor_fifo2_read, processor_fifo2.irq_has_data_out, irq_processor_fifo2_data,
+         processor_fifo2.read_bus_export},
+        {pic0_line::msa_fifo_write3, msa_fifo_write3.fifo_irq_out, irq_msa_fifo_write3,
+         msa_fifo_write3.bus_export},
+        {pic0_line::msa_fifo_read2, msa_fifo_read2.fifo_irq_out, irq_msa_fifo_read2,
+         msa_fifo_read2.bus_export},
+        {pic0_line::msa_fifo_read3, msa_fifo_read3.fifo_irq_out, irq_msa_fifo_read3,
+         msa_fifo_read3.bus_export},
+        {pic0_line::msa_fifo_write4, msa_fifo_write4.fifo_irq_out, irq_msa_fifo_write4,
+         msa_fifo_write4.bus_export},
+    };
+    for (const fifo_side& side : sides) {
+        side.irq(side.signal);
+        pic0.irq_in[side.line](side.signal);
+        processor_fifo_adapter1.fifo_ports[side.line](side.window);
+    }
+}
+
+void platform_netlist::bind_interrupt_to_processor() {
     pic0.irq_out(irq_to_processor);
     zynq_ultrascale0.spi0(irq_to_processor);
-
-    msa_fifo_write1.fifo_irq_out(irq_msa_fifo_write1);
-    pic0.irq_in[fifo_line::msa_fifo_write1](irq_msa_fifo_write1);
-    msa_fifo_write0.fifo_irq_out(irq_msa_fifo_write0);
-    pic0.irq_in[fifo_line::msa_fifo_write0](irq_msa_fifo_write0);
-    msa_fifo_read0.fifo_irq_out(irq_msa_fifo_read0);
-    pic0.irq_in[fifo_line::msa_fifo_read0](irq_msa_fifo_read0);
-    msa_fifo_write2.fifo_irq_out(irq_msa_fifo_write2);
-    pic0.irq_in[fifo_line::msa_fifo_write2](irq_msa_fifo_write2);
-    msa_fifo_read1.fifo_irq_out(irq_msa_fifo_read1);
-    pic0.irq_in[fifo_line::msa_fifo_read1](irq_msa_fifo_read1);
-
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write1](msa_fifo_write1.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write0](msa_fifo_write0.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read0](msa_fifo_read0.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write2](msa_fifo_write2.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read1](msa_fifo_read1.bus_export);
-
-    processor_fifo2.irq_has_room_out(irq_processor_fifo2_room);
-    pic0.irq_in[fifo_line::processor_fifo2_write](irq_processor_fifo2_room);
-    processor_fifo5.irq_has_data_out(irq_processor_fifo5_data);
-    pic0.irq_in[fifo_line::processor_fifo5_read](irq_processor_fifo5_data);
-    processor_fifo5.irq_has_room_out(irq_processor_fifo5_room);
-    pic0.irq_in[fifo_line::processor_fifo5_write](irq_processor_fifo5_room);
-    processor_fifo2.irq_has_data_out(irq_processor_fifo2_data);
-    pic0.irq_in[fifo_line::processor_fifo2_read](irq_processor_fifo2_data);
-
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_write](processor_fifo2.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_read](processor_fifo5.read_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo5_write](processor_fifo5.write_bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::processor_fifo2_read](processor_fifo2.read_bus_export);
-
-    filtering.register_read_ports[0](register_file0.register_read_export);
-    filtering.device_ports[0](zynq_ultrascale0.slave_exports[2]);
-    filtering.module_write_ports[0](msa_fifo_read2.fifo_export);
-    filtering.module_write_ports[1](msa_fifo_read3.fifo_export);
-    filtering.module_read_ports[0](msa_fifo_write3.fifo_export);
-    reception.module_read_ports[0](msa_fifo_write2.fifo_export);
-    reception.module_read_ports[1](msa_fifo_write1.fifo_export);
-
-    msa_fifo_write3.fifo_irq_out(irq_msa_fifo_write3);
-    pic0.irq_in[fifo_line::msa_fifo_write3](irq_msa_fifo_write3);
-    msa_fifo_read2.fifo_irq_out(irq_msa_fifo_read2);
-    pic0.irq_in[fifo_line::msa_fifo_read2](irq_msa_fifo_read2);
-    msa_fifo_read3.fifo_irq_out(irq_msa_fifo_read3);
-    pic0.irq_in[fifo_line::msa_fifo_read3](irq_msa_fifo_read3);
-
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write3](msa_fifo_write3.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read2](msa_fifo_read2.bus_export);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_read3](msa_fifo_read3.bus_export);
-
-    filtering.module_read_ports[1](msa_fifo_write4.fifo_export);
-    msa_fifo_write4.fifo_irq_out(irq_msa_fifo_write4);
-    pic0.irq_in[fifo_line::msa_fifo_write4](irq_msa_fifo_write4);
-    processor_fifo_adapter1.fifo_ports[fifo_line::msa_fifo_write4](msa_fifo_write4.bus_export);
-
-    reset_manager0.reset(reset);
-    display.reset(reset);
-    reception.reset(reset);
-    processor_fifo5.reset_in(reset);
-    msa_fifo_read0.reset_in(reset);
-    msa_fifo_write0.reset_in(reset);
-    msa_fifo_write2.reset_in(reset);
-    processor_fifo2.reset_in(reset);
-    msa_fifo_read1.reset_in(reset);
-    msa_fifo_write1.reset_in(reset);
-    pic0.reset(reset);
-    filtering.reset(reset);
-    msa_fifo_write3.reset_in(reset);
-    msa_fifo_read2.reset_in(reset);
-    msa_fifo_write4.reset_in(reset);
-    msa_fifo_read3.reset_in(reset);
-
-    soc_ddr.attach(&engine);
-    zynq_ultrascale_apu0.attach(&engine);
-    zynq_ultrascale_interconnect0.attach(&engine);
-
-    // Processing side. soc_ddr's export already leads to the processor (the SoC shell bound it).
-    zynq_ultrascale_apu0.axi_master(zynq_ultrascale_interconnect0.master_exports[0]);
-    zynq_ultrascale_interconnect0.slave_ports[0](soc_ddr.axi_slave);
-    zynq_ultrascale_interconnect0.slave_ports[1](zynq_ultrascale0.axi_hpm0);
     // The processor reads the interrupt through the shell's input, bound as to a parent port.
     zynq_ultrascale_apu0.irq_in(zynq_ultrascale0.spi0);
+}
+
+void platform_netlist::bind_resets() {
+    reset_manager0.reset(reset);
+    sc_core::sc_in<bool>* const inputs[] = {
+        &display.reset,
+        &reception.reset,
+        &filtering.reset,
+        &pic0.reset,
+        &processor_fifo5.reset_in,
+        &processor_fifo2.reset_in,
+        &msa_fifo_read0.reset_in,
+        &msa_fifo_read1.reset_in,
+        &msa_fifo_read2.reset_in,
+        &msa_fifo_read3.reset_in,
+        &msa_fifo_write0.reset_in,
+        &msa_fifo_write1.reset_in,
+        &msa_fifo_write2.reset_in,
+        &msa_fifo_write3.reset_in,
+        &msa_fifo_write4.reset_in,
+    };
+    for (sc_core::sc_in<bool>* input : inputs) input->bind(reset);
 }

@@ -89,4 +89,15 @@ public:
     sc_core::sc_signal<bool> irq_msa_fifo_read3;        // line 19
     sc_core::sc_signal<bool> irq_msa_fifo_write4;       // line 6
     sc_core::sc_signal<bool> reset;                     // reset_manager0 -> every reset input
+
+private:
+    // The construction's steps, in this order.
+    void bind_soc_shell();
+    void attach_monitors();
+    void bind_bus_slaves();
+    void bind_register_and_device_paths();
+    void bind_module_fifos();
+    void bind_fifo_sides();
+    void bind_interrupt_to_processor();
+    void bind_resets();
 };

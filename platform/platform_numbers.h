@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The numbers the parts of the platform agree on, named once: the component ids, the interrupt line and
-// FIFO window of each FIFO side, the registers of register file 3 that the image modules read, and the image
-// geometry. The configuration records and the embedded software use the same numbers.
+// The numbers the parts of the platform agree on, named once: the component ids, the interconnects' slave
+// ports, pic0's interrupt lines (and the FIFO windows that go with them), the registers of register file 3
+// that the image modules read, and the image geometry. The configuration records and the embedded software
+// use the same numbers.
 
 // One numbering shared by the platform tables, the constructor arguments and the configuration records. The
 // software tasks have no object in the simulator: hardware modules reach them by id through the module API.
@@ -41,9 +42,28 @@ enum : unsigned {
 constexpr unsigned count = 27;
 }  // namespace component_id
 
-// Interrupt line k of pic0 and FIFO window k of processor_fifo_adapter1 (bus address 0xA4000000 + 16 k)
-// belong to the same FIFO side. The other lines and windows are not connected.
-namespace fifo_line {
+// The slave port of each interconnect that a window's accesses leave by: the interconnect's address map and
+// the netlist's binding of that port.
+namespace zynq_ultrascale_interconnect0_port {
+enum : unsigned {
+    soc_ddr = 0,
+    logic_side = 1,  // the SoC shell's bridge to axi4_interconnect0
+};
+}  // namespace zynq_ultrascale_interconnect0_port
+
+namespace axi4_interconnect0_port {
+enum : unsigned {
+    processor_fifo_adapter1 = 0,
+    register_adapter0 = 1,
+    simulation_helper0 = 2,
+    pic0 = 3,
+};
+}  // namespace axi4_interconnect0_port
+
+// The inputs of the interrupt controller pic0, by the FIFO side that drives each. Interrupt line k and FIFO
+// window k of processor_fifo_adapter1 (bus address 0xA4000000 + 16 k) belong to the same FIFO side. The other
+// lines and windows are not connected.
+namespace pic0_line {
 enum : unsigned {
     msa_fifo_write1 = 0,
     msa_fifo_write0 = 1,
@@ -59,7 +79,29 @@ enum : unsigned {
     msa_fifo_read2 = 18,
     msa_fifo_read3 = 19,
 };
-}  // namespace fifo_line
+}  // namespace pic0_line
+
+// The FIFO module behind each FIFO port of the image modules: a module writes into an msa_fifo_read through
+// its module_write_ports and reads from an msa_fifo_write through its module_read_ports. The modules'
+// routing records name, for each port, the software task at the FIFO's other end.
+struct module_fifo_port {
+    unsigned module;  // the image module's id
+    bool writes;      // one of its module_write_ports (else one of its module_read_ports)
+    unsigned port;    // the port's index
+    unsigned fifo;    // the FIFO module's id
+};
+
+constexpr module_fifo_port module_fifo_ports[] = {
+    {component_id::reception0, true, 0, component_id::msa_fifo_read1},
+    {component_id::reception0, false, 0, component_id::msa_fifo_write2},
+    {component_id::reception0, false, 1, component_id::msa_fifo_write1},
+    {component_id::filtering0, true, 0, component_id::msa_fifo_read2},
+    {component_id::filtering0, true, 1, component_id::msa_fifo_read3},
+    {component_id::filtering0, false, 0, component_id::msa_fifo_write3},
+    {component_id::filtering0, false, 1, component_id::msa_fifo_write4},
+    {component_id::display0, true, 0, component_id::msa_fifo_read0},
+    {component_id::display0, false, 0, component_id::msa_fifo_write0},
+};
 
 // The registers of register file 3 (register_file0) that the software writes for the image modules.
 namespace register_file3 {

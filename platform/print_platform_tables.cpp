@@ -1,6 +1,6 @@
 // Prints the platform's own tables as one JSON document on standard output: the component ids, the address
 // tables the registry and the interconnects read, the FIFO windows of the processor FIFO adapter with their
-// interrupt lines, the register maps of the memory-mapped components, the registers of register file 3 that
+// interrupt lines, the FIFO module behind each FIFO port of the image modules, the register maps of the memory-mapped components, the registers of register file 3 that
 // the image modules read, the image geometry and the loopback services of the outside parties. Whatever
 // describes the platform from outside (the documentation, the configuration checks) is checked against this
 // output instead of holding a copy of the numbers.
@@ -71,19 +71,19 @@ struct fifo_side {
 };
 
 const fifo_side fifo_windows[] = {
-    {fifo_line::msa_fifo_write1, "msa_fifo_write1", "write"},
-    {fifo_line::msa_fifo_write0, "msa_fifo_write0", "write"},
-    {fifo_line::msa_fifo_read0, "msa_fifo_read0", "read"},
-    {fifo_line::msa_fifo_write2, "msa_fifo_write2", "write"},
-    {fifo_line::msa_fifo_read1, "msa_fifo_read1", "read"},
-    {fifo_line::processor_fifo2_write, "processor_fifo2", "write"},
-    {fifo_line::msa_fifo_write4, "msa_fifo_write4", "write"},
-    {fifo_line::processor_fifo5_read, "processor_fifo5", "read"},
-    {fifo_line::processor_fifo5_write, "processor_fifo5", "write"},
-    {fifo_line::processor_fifo2_read, "processor_fifo2", "read"},
-    {fifo_line::msa_fifo_write3, "msa_fifo_write3", "write"},
-    {fifo_line::msa_fifo_read2, "msa_fifo_read2", "read"},
-    {fifo_line::msa_fifo_read3, "msa_fifo_read3", "read"},
+    {pic0_line::msa_fifo_write1, "msa_fifo_write1", "write"},
+    {pic0_line::msa_fifo_write0, "msa_fifo_write0", "write"},
+    {pic0_line::msa_fifo_read0, "msa_fifo_read0", "read"},
+    {pic0_line::msa_fifo_write2, "msa_fifo_write2", "write"},
+    {pic0_line::msa_fifo_read1, "msa_fifo_read1", "read"},
+    {pic0_line::processor_fifo2_write, "processor_fifo2", "write"},
+    {pic0_line::msa_fifo_write4, "msa_fifo_write4", "write"},
+    {pic0_line::processor_fifo5_read, "processor_fifo5", "read"},
+    {pic0_line::processor_fifo5_write, "processor_fifo5", "write"},
+    {pic0_line::processor_fifo2_read, "processor_fifo2", "read"},
+    {pic0_line::msa_fifo_write3, "msa_fifo_write3", "write"},
+    {pic0_line::msa_fifo_read2, "msa_fifo_read2", "read"},
+    {pic0_line::msa_fifo_read3, "msa_fifo_read3", "read"},
 };
 
 std::string name_of(uint32_t id) {
@@ -126,6 +126,14 @@ json platform_tables() {
             {{"id", c.id}, {"name", name_of(c.id)}, {"endianness", c.endianness}, {"type", c.type}});
     }
 
+    json module_fifos = json::array();
+    for (const module_fifo_port& p : module_fifo_ports) {
+        module_fifos.push_back({{"module", name_of(p.module)},
+                                {"direction", p.writes ? "write" : "read"},
+                                {"port", p.port},
+                                {"fifo", name_of(p.fifo)}});
+    }
+
     json windows = json::array();
     for (const fifo_side& w : fifo_windows) {
         windows.push_back(
@@ -155,6 +163,7 @@ json platform_tables() {
             {"FIFO_THRESHOLD", fifo_window::FIFO_THRESHOLD},
             {"FIFO_IRQ_ENABLE", fifo_window::FIFO_IRQ_ENABLE}}}}},
         {"fifo_windows", windows},
+        {"module_fifo_ports", module_fifos},
         {"pic_registers",
          {{"ISR", pic_services::ISR},
           {"IPR", pic_services::IPR},

@@ -12,7 +12,7 @@
 #include "cpp/monitor_engine.h"
 #include "cpp/ombrixlib.h"
 #include "cpp/run_stop.h"
-#include "cpp/stop_signal_watcher.h"
+#include "platform/stop_signal_watcher.h"
 
 namespace simulation_driver_detail {
 

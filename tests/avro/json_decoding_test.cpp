@@ -460,6 +460,32 @@ TEST(JsonDecoder, LongChainOfNamedRecords) {
     }
 }
 
+namespace {
+
+// The reader's report of a syntax error in `text`: its own start (`what` the text is), then what a DOM parse
+// of the same text by nlohmann-json says, with the quote cut as the reader cuts it (the texts quoted here are
+// ASCII). Empty when the DOM parse accepts the text.
+std::string dom_syntax_error(const std::string& text, const std::string& what = "Invalid JSON data") {
+    std::string message;
+    try {
+        if (!nlohmann::json::parse(text).is_discarded()) return std::string();
+    } catch (const nlohmann::json::exception& e) {
+        message = e.what();
+    }
+    for (const char* opening : {"last read: '", "parsing '"}) {
+        const size_t from = message.find(opening);
+        if (from == std::string::npos) continue;
+        const size_t start = from + std::strlen(opening);
+        const size_t end = message.find('\'', start);
+        if (end - start > avro::kMaxExcerpt)
+            message.replace(start + avro::kMaxExcerpt, end - start - avro::kMaxExcerpt, "...");
+        break;
+    }
+    return what + ": " + message;
+}
+
+}  // namespace
+
 // The reader's syntax errors are those of nlohmann-json's DOM parse of the same text, the text that they
 // quote cut after 64 bytes and followed by "...". What the lexer quotes starts at the last string or number;
 // white space and literals before a bad token are quoted too, control characters as "<U+000A>".
@@ -490,27 +516,9 @@ TEST(JsonReader, SyntaxErrorsAsTheDomParseGivesThem) {
         "\"" + std::string(1000, 'y'),
         "[" + std::string(400, '1') + "]",
     };
-    // nlohmann-json's text with its quote cut as the reader cuts it (the texts above quote only ASCII).
-    auto cut = [](std::string message) {
-        for (const char* opening : {"last read: '", "parsing '"}) {
-            const size_t from = message.find(opening);
-            if (from == std::string::npos) continue;
-            const size_t start = from + std::strlen(opening);
-            const size_t end = message.find('\'', start);
-            if (end - start > avro::kMaxExcerpt)
-                message.replace(start + avro::kMaxExcerpt, end - start - avro::kMaxExcerpt, "...");
-            break;
-        }
-        return message;
-    };
     for (const std::string& text : texts) {
-        std::string expected;
-        try {
-            const nlohmann::json parsed = nlohmann::json::parse(text);
-            FAIL() << "a DOM parse accepts " << parsed.dump();
-        } catch (const nlohmann::json::exception& e) {
-            expected = "Invalid JSON data: " + cut(e.what());
-        }
+        const std::string expected = dom_syntax_error(text);
+        ASSERT_FALSE(expected.empty()) << "a DOM parse accepts " << text.substr(0, 40);
         const std::string error = error_of([&] {
             avro::JsonReader reader(text, "Invalid JSON data", "too deep");
             do reader.take();
@@ -549,16 +557,19 @@ TEST(JsonDecoder, ReportsQuoteShortExcerpts) {
          },
          "Unknown union branch \"" + x64 + "...\""},
         {"unterminated long string", [&] { decode_text<Pair>(R"({"a": ")" + x1000, kPairSchema); },
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 1008: syntax "
-         "error "
-         "while parsing value - invalid string: missing closing quote; last read: '\"" +
-             std::string(63, 'x') + "...'"},
+         dom_syntax_error(R"({"a": ")" + x1000)},
         // 21 three-byte characters are 63 bytes; the 22nd would pass the bound.
         {"multi-byte characters",
          [&] { decode_text<Pair>(R"({"a": ")" + repeat("\u20ac", 100) + R"("})", kPairSchema); },
          "Expected JSON int, found string \"" + repeat("\xE2\x82\xAC", 21) + "...\""},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(c.run), c.error) << c.name;
+    // Between the parser's words the excerpt is the reader's own: 63 bytes after the quotation mark, then
+    // "...".
+    const std::string quoted = "'\"" + std::string(63, 'x') + "...'";
+    const std::string error = error_of([&] { decode_text<Pair>(R"({"a": ")" + x1000, kPairSchema); });
+    ASSERT_GE(error.size(), quoted.size()) << error;
+    EXPECT_EQ(error.substr(error.size() - quoted.size()), quoted) << error;
 }
 
 // Nested containers and records whose fields are named types given by reference.
@@ -629,20 +640,11 @@ TEST(JsonDecoder, RootRecordWithNothingToRead) {
         {"42", "Expected JSON object for a record, found 42"},
         {"null", "Expected JSON object for a record, found null"},
         {R"({"x": 1})", "Incorrect field: Empty has no more fields, found field \"x\""},
-        {"{/* c */}",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while parsing object key - invalid literal; last read: '{/'; expected string literal"},
+        {"{/* c */}", dom_syntax_error("{/* c */}")},
         {"[1,2", "Expected JSON object for a record, found '['"},
-        {R"({"\u0048)",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 9: syntax error "
-         "while parsing object key - invalid string: missing closing quote; last read: '\"\\u0048'; expected "
-         "string literal"},
-        {"{",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
-         "error while parsing object key - unexpected end of input; expected string literal"},
-        {"",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, column 1: syntax "
-         "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {R"({"\u0048)", dom_syntax_error(R"({"\u0048)")},
+        {"{", dom_syntax_error("{")},
+        {"", dom_syntax_error("")},
     };
     const Case hollow_cases[] = {
         {R"({"inner": {}})", ""},
@@ -652,10 +654,7 @@ TEST(JsonDecoder, RootRecordWithNothingToRead) {
         {R"({"inner": {"x": 1}})", "Incorrect field: Empty has no more fields, found field \"x\""},
         {R"({"other": {}})", "Incorrect field: expected \"inner\" of Hollow, found field \"other\""},
         {"{}", "Incorrect field: expected \"inner\" of Hollow, found '}'"},
-        {R"({"inner": {})",
-         "Invalid JSON data: [json.exception.parse_error.101] parse error at line 1, "
-         "column 13: syntax error while parsing object - unexpected end of input; "
-         "expected '}'"},
+        {R"({"inner": {})", dom_syntax_error(R"({"inner": {})")},
     };
     for (const Case& c : empty_cases) {
         EXPECT_EQ(error_of([&] { decode_text<Empty>(c.data, empty); }), c.error) << "Empty: " << c.data;
@@ -849,18 +848,16 @@ TEST(SchemaCompiler, ErrorsQuoteShortExcerpts) {
         {"long invalid symbol",
          R"({"type": "enum", "name": "E", "symbols": [")" + std::string(100, '-') + R"("]})",
          "Invalid symbol in enum E: \"" + std::string(63, '-') + "..."},
-        {"unterminated long string", "\"" + a1000,
-         "Invalid schema JSON: [json.exception.parse_error.101] parse error at line 1, column 1002: syntax "
-         "error while parsing value - invalid string: missing closing quote; last read: '\"" +
-             std::string(63, 'a') + "...'"},
-        {"text after the schema", "\"int\" x",
-         "Invalid schema JSON: [json.exception.parse_error.101] parse error at line 1, column 7: syntax "
-         "error "
-         "while parsing value - invalid literal; last read: '\"int\" x'; expected end of input"},
+        {"unterminated long string", "\"" + a1000, dom_syntax_error("\"" + a1000, "Invalid schema JSON")},
+        {"text after the schema", "\"int\" x", dom_syntax_error("\"int\" x", "Invalid schema JSON")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(error_of([&] { avro::compileJsonSchemaFromString(c.schema); }), c.error) << c.name;
     }
+    const std::string quoted = "'\"" + std::string(63, 'a') + "...'";
+    const std::string error = error_of([&] { avro::compileJsonSchemaFromString("\"" + a1000); });
+    ASSERT_GE(error.size(), quoted.size()) << error;
+    EXPECT_EQ(error.substr(error.size() - quoted.size()), quoted) << error;
 }
 
 // A recursive type refers to itself without owning itself; decoding follows the reference.

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <systemc>
-#include <thread>
 
 #include "cpp/global_stop.h"
 #include "cpp/ombrixlib.h"
@@ -17,6 +16,7 @@
 #include "cpp/simulation_helper.h"
 #include "tests/support/signal_recorder.h"
 #include "tests/support/test_bus_master.h"
+#include "tests/support/thread_state.h"
 
 namespace {
 
@@ -85,18 +85,21 @@ int reset_run(int argc, char* argv[]) {
     return 0;
 }
 
-// The watcher of a destroyed reset manager no longer acts on a stop file.
+// The watcher of a destroyed reset manager no longer acts on a stop file: its thread is gone before the file
+// appears.
 int watcher_after_destruction() {
     ombrixlib_initialize();
+    const int threads_before = test_support::thread_count();
     std::unique_ptr<reset_manager> manager(new reset_manager("reset_manager0", 10.0, sc_core::SC_NS, false));
     sc_core::sc_signal<bool> reset_line;
     manager->reset(reset_line);
     sc_core::sc_start(100, sc_core::SC_NS);
+    const int threads_running = test_support::thread_count();
     manager.reset();
+    const bool gone = test_support::thread_count_returns_to(threads_before);
+    printf("watcher ran %d, gone %d\n", threads_running > threads_before ? 1 : 0, gone ? 1 : 0);
     FILE* f = fopen("sc_stop", "w");
     if (f != nullptr) fclose(f);
-    // There is no event to wait for: give a live watcher three of its periods to act.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     report_end();
     return 0;
 }

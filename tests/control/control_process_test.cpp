@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cpp/reset_manager_service.h"
 #include "tests/support/config_index.h"
 #include "tests/support/scenario.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST(StopFileWatcher, EndsWithItsResetManager) {
     const ProcessResult r = run_probe(dir, reset_index(dir, kRecord), {"watcher_after_destruction"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "ended at 100 ns\nstop requested 0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "watcher ran 1, gone 1\nended at 100 ns\nstop requested 0\n")) << r.out;
 }
 
 // Without its entry the reset manager reports, the run stops before any time passes (a stop that, like every
@@ -101,8 +103,11 @@ TEST(ResetManager, NegativeResetCyclesIsAConfigurationError) {
         {"reset_run", "100"});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 2) << r.out;
-    EXPECT_TRUE(contains(r.out, "\nOmbrixLib Error  : [reset_manager0](cpp/reset_manager_service:"));
-    EXPECT_TRUE(contains(r.out, "Invalid reset_cycles -1: the reset pulse cannot be negative\n")) << r.out;
+    EXPECT_TRUE(contains(
+        r.out, test_support::error_header("reset_manager0", "cpp/reset_manager_service",
+                                          reset_manager_service::report_lines::negative_reset_cycles) +
+                   "Invalid reset_cycles -1: the reset pulse cannot be negative\n"))
+        << r.out;
     EXPECT_FALSE(contains(r.out, "ended at")) << r.out;
 }
 

@@ -11,11 +11,13 @@
 #include <tlm>
 #include <vector>
 
+#include "cpp/simulation_helper_services.h"
 #include "tests/support/config_index.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bench.h"
 #include "tests/support/test_bus_master.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -146,19 +148,19 @@ public:
 
     // A lock read or a stop with fewer than four data bytes moves no word past the data: refused, no effect.
     void test_short_word() {
-        const std::string header =
-            "\nOmbrixLib Error  : [bench.simulation_helper0.simulation_helper0_services](cpp/"
-            "simulation_helper_services:";
+        using lines = simulation_helper_services::report_lines;
         struct Case {
             const char* what;
             tlm::tlm_command command;
             uint64_t offset;
             unsigned int length;
+            int line;
+            const char* length_shown;
         };
         const Case cases[] = {
-            {"2-byte lock read", tlm::TLM_READ_COMMAND, PRINT_MUTEX, 2},
-            {"0-byte lock read", tlm::TLM_READ_COMMAND, PRINT_MUTEX, 0},
-            {"3-byte stop", tlm::TLM_WRITE_COMMAND, STOP, 3},
+            {"2-byte lock read", tlm::TLM_READ_COMMAND, PRINT_MUTEX, 2, lines::short_lock_read, "0X2"},
+            {"0-byte lock read", tlm::TLM_READ_COMMAND, PRINT_MUTEX, 0, lines::short_lock_read, "0"},
+            {"3-byte stop", tlm::TLM_WRITE_COMMAND, STOP, 3, lines::short_stop, "0X3"},
         };
         for (const Case& c : cases) {
             test_support::PrintCapture capture;
@@ -170,9 +172,11 @@ public:
             const BusResult r = master.transact(access);
             EXPECT_EQ(r.status, tlm::TLM_BURST_ERROR_RESPONSE) << c.what;
             EXPECT_EQ(r.data, std::vector<unsigned char>(c.length, 0x77)) << c.what;
-            EXPECT_EQ(capture.text().rfind(header, 0), 0u) << c.what << "\n" << capture.text();
-            EXPECT_NE(capture.text().find("cannot be accepted because it must be at least 4.\n"),
-                      std::string::npos)
+            EXPECT_EQ(capture.text(),
+                      test_support::error_header("bench.simulation_helper0.simulation_helper0_services",
+                                                 "cpp/simulation_helper_services", c.line) +
+                          "Data length [" + c.length_shown +
+                          "] cannot be accepted because it must be at least 4.\n\n")
                 << c.what;
         }
         // Neither took the lock nor stopped the run.

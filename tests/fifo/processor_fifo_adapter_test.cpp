@@ -9,6 +9,7 @@
 #include <systemc>
 #include <tlm>
 
+#include "cpp/processor_fifo_adapter_services.h"
 #include "tests/fifo/fifo_records.h"
 #include "tests/support/config_index.h"
 #include "tests/support/print_capture.h"
@@ -16,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bench.h"
 #include "tests/support/test_bus_master.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -118,38 +120,32 @@ private:
             uint32_t address;
             unsigned int length;
             tlm::tlm_response_status status;
-            std::string head;  // the report up to the line number, or all of it
-            std::string tail;  // the report after the line number
+            std::string report;
         };
-        const std::string services = "\nOmbrixLib Error  : [" + std::string(kServices) + "](";
-        const std::string outside = services + "cpp/processor_fifo_adapter_services:";
+        const std::string outside =
+            test_support::error_header(kServices, "cpp/processor_fifo_adapter_services",
+                                       processor_fifo_adapter_services::report_lines::outside_windows);
         const Case cases[] = {
-            {"window 32", kBase + 0x200, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE, outside,
-             ")\nReceived an access to address 0XA4000200 outside the 32 FIFO windows (window 32)\n\n"},
-            {"end of the range", kBase + 0xFFC, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE, outside,
-             ")\nReceived an access to address 0XA4000FFC outside the 32 FIFO windows (window 255)\n\n"},
-            {"below the base", kBase - 4, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE, outside,
-             ")\nReceived an access to address 0XA3FFFFFC outside the 32 FIFO windows (window "
-             "268435455)\n\n"},
+            {"window 32", kBase + 0x200, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE,
+             outside +
+                 "Received an access to address 0XA4000200 outside the 32 FIFO windows (window 32)\n\n"},
+            {"end of the range", kBase + 0xFFC, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE,
+             outside +
+                 "Received an access to address 0XA4000FFC outside the 32 FIFO windows (window 255)\n\n"},
+            {"below the base", kBase - 4, 4, tlm::TLM_ADDRESS_ERROR_RESPONSE,
+             outside + "Received an access to address 0XA3FFFFFC outside the 32 FIFO windows (window "
+                       "268435455)\n\n"},
             {"2-byte access", kBase + 0x40, 2, tlm::TLM_BURST_ERROR_RESPONSE,
-             services + "cpp/tlm_helper:29)\n"
-                        "Data length [0X2] at address [0XA4000040] cannot be accepted because it must be "
-                        "equal to 4.\n\n",
-             ""},
+             test_support::error_header(kServices, "cpp/tlm_helper", 29) +
+                 "Data length [0X2] at address [0XA4000040] cannot be accepted because it must be equal to "
+                 "4.\n\n"},
         };
         for (const Case& c : cases) {
             clear();
             const test_support::BusResult r = master.read(c.address, c.length);
             EXPECT_EQ(r.status, c.status) << c.what;
             EXPECT_EQ(slave_called(), -1) << c.what;
-            const std::string text = m_capture.text();
-            EXPECT_EQ(text.substr(0, c.head.size()), c.head) << c.what;
-            if (!c.tail.empty()) {
-                ASSERT_GE(text.size(), c.tail.size()) << c.what;
-                EXPECT_EQ(text.substr(text.size() - c.tail.size()), c.tail) << c.what;
-            } else {
-                EXPECT_EQ(text, c.head) << c.what;
-            }
+            EXPECT_EQ(m_capture.text(), c.report) << c.what;
         }
     }
 

@@ -48,7 +48,7 @@ def shipped_records():
     return records
 
 
-# Records of the schemas without a shipped data file, as tests/iss/iss_services_test.cpp writes them.
+# Records of the schemas without a shipped data file, as tests/processor/iss_services_test.cpp writes them.
 FIXTURE_RECORDS = [
     ("schemas/CoreInfo.avsc", b'{"first_int": 7, "second_int": 8, "modules": [{"first_int": 1, "second_int": 2}],'
      b' "names": ["alpha", "beta"], "third_int": 9, "flag": true}'),
@@ -71,8 +71,9 @@ WRITE_REQUEST = (bytes.fromhex("0002" "0000001000000000" "08ffff00ff" "c801") + 
 
 
 def fixture_text(name):
-    """A raw string constant of tests/iss/program_loader_test.cpp: the sources of the loader's test programs."""
-    text = read(os.path.join(ROOT, "tests", "iss", "program_loader_test.cpp")).decode()
+    """A raw string constant of tests/processor/program_loader_test.cpp: the sources of the loader's test
+    programs."""
+    text = read(os.path.join(ROOT, "tests", "processor", "program_loader_test.cpp")).decode()
     return re.search(r"const char\* const " + name + r' = R"\((.*?)\)";', text, re.S).group(1)
 
 

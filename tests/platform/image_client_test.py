@@ -1,6 +1,7 @@
-"""The image client stand-in, driven by a test that plays the simulator's side of both connections.
+"""The image client stand-in, driven by a test that plays the simulator's side of both connections. Each
+scenario is a test of its own.
 
-usage: image_client_test.py TOOL
+usage: image_client_test.py TOOL SCENARIO (one of SCENARIOS)
 """
 import json
 import os
@@ -390,12 +391,27 @@ def test_detach(tool):
               f"detach on a taken port: {r.returncode} {r.stderr!r}")
 
 
+SCENARIOS = {
+    "images_and_frames": test_images_and_frames,
+    "streaming": test_streaming,
+    "image_connection_lost": test_image_connection_lost,
+    "image_files": test_image_files,
+    "short_image": test_short_image,
+    "results_closed_early": test_results_closed_early,
+    "lock_step": test_lock_step,
+    "failures": test_failures,
+    "incomplete_frame": test_incomplete_frame,
+    "both_absent": test_both_absent,
+    "bounded_waits": test_bounded_waits,
+    "detach": test_detach,
+}
+
+
 def main():
-    tool = sys.argv[1]
-    for test in (test_images_and_frames, test_streaming, test_image_connection_lost, test_image_files,
-                 test_short_image, test_results_closed_early, test_lock_step, test_failures, test_incomplete_frame,
-                 test_both_absent, test_bounded_waits, test_detach):
-        test(tool)
+    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
+        sys.stderr.write(f"usage: {sys.argv[0]} TOOL SCENARIO, SCENARIO one of {', '.join(SCENARIOS)}\n")
+        return 2
+    SCENARIOS[sys.argv[2]](sys.argv[1])
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0
 

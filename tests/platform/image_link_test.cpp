@@ -18,12 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/apu/apu_peer.h"
 #include "tests/platform/image_module_fixture.h"
 #include "tests/support/config_index.h"
 #include "tests/support/loopback_listener.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
+#include "tests/support/prompt.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -120,7 +121,7 @@ void write_configuration(const TempDir& dir, const std::string& mode) {
 // One run of the probe with its processor peer and image client.
 struct probe_run {
     test_support::ProcessResult result;
-    std::vector<apu_test::json> peer_log;
+    std::vector<processor_peer::json> peer_log;
     std::vector<test_support::PluginCall> plugin_calls;
     std::string end_file;  // end_of_simulation; "(none)" when not written
     bytes sent;            // what the simulator sent to the image client
@@ -144,7 +145,7 @@ probe_run run_probe(probe_setup setup) {
     TempDir dir;
     write_configuration(dir, setup.mode);
     if (setup.prepare) setup.prepare(dir);
-    apu_test::peer_process peer(dir, kPeerScript, setup.peer_args);
+    processor_peer::peer_process peer(dir, kPeerScript, setup.peer_args);
     // filtering0 has no link.
     std::unique_ptr<image_client> client;
     if (setup.mode != "filtering") client.reset(new image_client(setup.client_takes));
@@ -163,7 +164,7 @@ probe_run run_probe(probe_setup setup) {
     run.peer_log = peer.log();
     run.plugin_calls = test_support::read_plugin_log(dir.file("plugin.log"));
     run.end_file = dir.exists("end_of_simulation") ? dir.read("end_of_simulation") : "(none)";
-    run.all = run.result.out + "\nstderr:\n" + run.result.err + "\n" + apu_test::describe(p);
+    run.all = run.result.out + "\nstderr:\n" + run.result.err + "\n" + processor_peer::describe(p);
     return run;
 }
 
@@ -181,7 +182,7 @@ void expect_normal_end(const probe_run& run, bool processor_there = true) {
                  std::stod(run.end_file == "(none)" ? "-1" : run.end_file) / 1e12);
         EXPECT_EQ(ended[1].str(), end_time) << "end_of_simulation holds " << run.end_file;
     }
-    EXPECT_EQ(apu_test::messages(run.peer_log, "in", "request", kEndRequestTag).size(),
+    EXPECT_EQ(processor_peer::messages(run.peer_log, "in", "request", kEndRequestTag).size(),
               processor_there ? 1u : 0u)
         << run.all;
     EXPECT_EQ(test_support::calls_of(run.plugin_calls, "exec_end").size(), 1u);
@@ -272,7 +273,7 @@ TEST(ImageLink, StopWhileTheLinkWaitsEndsTheRun) {
         EXPECT_GE(waited[0], 0.2);
         EXPECT_EQ(count_of(run.result.out, "WARNING: "), 1u) << run.all;
         if (c.trigger != kProcessorCloses) {
-            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 1.0)
+            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), test_support::kPromptSeconds)
                 << "s from the stop to the end";
         }
         if (c.trigger == SIGINT) {

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/apu/apu_peer.h"
+#include "cpp/display_redirect.h"
+#include "cpp/monitor_engine.h"
 #include "tests/support/config_index.h"
 #include "tests/support/plugin_log.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -55,15 +57,16 @@ enum Kept : unsigned {
     kAll = 31,
 };
 
-const char* const kEndLost =
-    "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:26)\n"
-    "Could not write the file end_of_simulation: No space left on device\n\n";
-const char* const kEndNotCreated =
-    "\nOmbrixLib Error  : [Monitor Engine](cpp/monitor_engine:22)\n"
+const std::string kEndLost = test_support::error_header("Monitor Engine", "cpp/monitor_engine",
+                                                        monitor_engine::report_lines::end_file_not_written) +
+                             "Could not write the file end_of_simulation: No space left on device\n\n";
+const std::string kEndNotCreated =
+    test_support::error_header("Monitor Engine", "cpp/monitor_engine",
+                               monitor_engine::report_lines::end_file_not_created) +
     "Could not create the file end_of_simulation: Is a directory\n\n";
-const char* const kLogLost =
-    "\nOmbrixLib Error  : [sc_main](cpp/display_redirect:48)\nCould not write log.txt: No space left on "
-    "device\n\n";
+const std::string kLogLost =
+    test_support::error_header("sc_main", "cpp/display_redirect", log_not_written_report_line) +
+    "Could not write log.txt: No space left on device\n\n";
 const char* const kRunningWarning = "\nOmbrixLib Warning: [actor]\nrunning\n\n";
 
 TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
@@ -153,7 +156,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          nullptr,
          false,
          nullptr,
-         kEndLost,
+         kEndLost.c_str(),
          1,
          kAll ^ kEndFile},
         {"end file that cannot be created",
@@ -164,10 +167,10 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          nullptr,
          false,
          nullptr,
-         kEndNotCreated,
+         kEndNotCreated.c_str(),
          1,
          kAll ^ kEndFile},
-        {"full log", stop_file, {}, "log.txt", End::full, nullptr, false, nullptr, kLogLost, 0, kAll},
+        {"full log", stop_file, {}, "log.txt", End::full, nullptr, false, nullptr, kLogLost.c_str(), 0, kAll},
         // The report flushes every stream, and the log's failure with them: its own cause is still the one
         // reported.
         {"full log after a report",
@@ -178,7 +181,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
          "warn",
          false,
          nullptr,
-         kLogLost,
+         kLogLost.c_str(),
          0,
          kAll},
         // The pipe to a `tee` that has ended: the run goes on to its end, which it can no longer print.
@@ -203,7 +206,7 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
         } else if (c.in_the_way == End::directory) {
             ASSERT_EQ(mkdir(dir.file(c.end_file).c_str(), 0700), 0);
         }
-        apu_test::peer_process peer(
+        processor_peer::peer_process peer(
             dir, R"([{"op": "sync", "ns": 100}, {"op": "wait", "tag": 5, "timeout": 20}])");
 
         test_support::ProcessOptions options;
@@ -252,9 +255,9 @@ TEST(OutsideStop, StoppedFromOutsideOrWithoutRoomForItsFiles) {
             EXPECT_EQ(dir.exists("end_of_simulation") ? dir.read("end_of_simulation") : "(none)", "100000");
         }
         const auto& p = peer.wait();
-        EXPECT_EQ(apu_test::messages(peer.log(), "in", "request", kEndRequestTag).size(),
+        EXPECT_EQ(processor_peer::messages(peer.log(), "in", "request", kEndRequestTag).size(),
                   (c.kept & kEndRequest) != 0 ? 1u : 0u)
-            << apu_test::describe(p);
+            << processor_peer::describe(p);
         const auto calls = test_support::read_plugin_log(dir.file("plugin.log"));
         const auto end_times = test_support::calls_of(calls, "exec_end_of_simulation");
         const size_t plugin_ends = (c.kept & kPluginEnd) != 0 ? 1 : 0;

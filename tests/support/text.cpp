@@ -15,4 +15,8 @@ std::string repeat(const std::string& text, size_t times) {
     return out;
 }
 
+std::string error_header(const std::string& component, const std::string& source, int line) {
+    return "\nOmbrixLib Error  : [" + component + "](" + source + ":" + std::to_string(line) + ")\n";
+}
+
 }  // namespace test_support

@@ -11,7 +11,7 @@ from failures import Failures
 
 # The README's paragraph on the labels starts with this sentence and ends at the next blank line.
 START = "The tests carry their area as a CTest label"
-LABEL = re.compile(r"`([a-z]+)`")
+LABEL = re.compile(r"`([a-z_]+)`")
 
 
 def readme_labels(path):

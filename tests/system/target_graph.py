@@ -16,20 +16,26 @@ import tempfile
 from failures import Failures
 
 NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"\\]*)(?:\\n[^"]*)?", shape = (\w+) \];$')
-EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"')
+EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"(?: \[ style = (\w+) \])?')
 
 TRANSPORT, LIBELF, SYSTEMC = "ombrix_parvex", "PkgConfig::LIBELF", "PkgConfig::SYSTEMC"
 PROCESSOR = "ombrix_processor"
 FIFO_TESTS = ["fifo_channel_test", "fifo_adapters_test", "monitorable_fifo_test", "fifo_modules_test",
-              "fifo_exits_test", "fifo_probe", "processor_fifo_adapter_test", "core_fifo_storage_test"]
+              "fifo_exits_test", "fifo_probe", "processor_fifo_adapter_test", "fifo_storage_test"]
 WITHOUT_SYSTEMC = ["ombrix_report", "ombrix_avro", "ombrix_config", "ombrix_global_stop",
                    "ombrix_monitoring_engine", "ombrix_platform_base", "global_stop_test"]
 
 
-def read_graph(cmake, source, options, work):
-    """Returns ({target: set of targets it links}, {target: node shape})."""
+# How `cmake --graphviz` draws the three kinds of link.
+STYLES = {None: "public", "solid": "public", "dotted": "private", "dashed": "interface"}
+
+
+def configure(cmake, source, options, work):
+    """Configures the source tree in a build tree of its own under `work`, with the target graph drawn and the
+    code model of the file API written; returns that build tree."""
     build = os.path.join(work, "build")
-    os.makedirs(build)
+    os.makedirs(os.path.join(build, ".cmake", "api", "v1", "query"))
+    open(os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2"), "w").close()
     with open(os.path.join(build, "CMakeGraphVizOptions.cmake"), "w") as file:
         file.write("set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n")
     dot = os.path.join(build, "targets.dot")
@@ -37,8 +43,14 @@ def read_graph(cmake, source, options, work):
                                capture_output=True, text=True, timeout=120)
     if configure.returncode != 0:
         raise SystemExit(f"configuring failed:\n{configure.stdout[-3000:]}{configure.stderr[-3000:]}")
-    names, shapes, links = {}, {}, {}
-    with open(dot) as file:
+    return build
+
+
+def read_graph(build):
+    """Returns ({target: set of targets it links}, {target: node shape}, {(target, linked): how}) of a build
+    tree made by configure; `how` is "public", "private" or "interface"."""
+    names, shapes, links, how = {}, {}, {}, {}
+    with open(os.path.join(build, "targets.dot")) as file:
         for line in file:
             node = NODE.match(line)
             if node:
@@ -48,8 +60,10 @@ def read_graph(cmake, source, options, work):
                 continue
             edge = EDGE.match(line)
             if edge:
-                links[names[edge.group(1)]].add(names[edge.group(2)])
-    return links, shapes
+                target, linked = names[edge.group(1)], names[edge.group(2)]
+                links[target].add(linked)
+                how[target, linked] = STYLES[edge.group(3)]
+    return links, shapes, how
 
 
 def find_cycle(links):
@@ -92,7 +106,7 @@ def main(cmake, source, fifo_binary, options):
     failures = Failures()
     work = tempfile.mkdtemp(prefix="target_graph_")
     try:
-        links, shapes = read_graph(cmake, source, options, work)
+        links, shapes, _ = read_graph(configure(cmake, source, options, work))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

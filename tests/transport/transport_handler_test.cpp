@@ -9,7 +9,9 @@
 
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/stream_handler.h"
+#include "tests/support/prompt.h"
 #include "tests/support/text.h"
+#include "tests/support/thread_state.h"
 #include "tests/transport/transport_test_util.h"
 
 using parvex::stream_handler;
@@ -19,6 +21,8 @@ using parvex::tlm_response;
 using parvex::TLM_STATUS;
 using parvex::tlm_transport;
 using test_support::count_of;
+using test_support::kPromptSeconds;
+using test_support::seconds_since;
 using transport_test::describe;
 using transport_test::loopback_link;
 using transport_test::make_request;
@@ -53,10 +57,6 @@ struct handler_link {
         return !handler.running();
     }
 };
-
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 }  // namespace
 
@@ -181,8 +181,9 @@ TEST(StreamHandler, ResponsesAreTakenInOrderWhateverTheirTag) {
         tlm_transport t;
         EXPECT_FALSE(h.link.peer->receive(t));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: transport to QEMU stopped: QEMU sent a response with tag 3 while no request was open\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "ERROR: transport to QEMU stopped: QEMU sent a response with tag 3 while no request was open\n");
 }
 
 const char* const kStillWaiting = "WARNING: QEMU has not answered the request with tag 7 for ";
@@ -249,8 +250,10 @@ TEST(StreamHandler, EndOfRunStillTakesPromptAnswers) {
     h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
     h.peer_receives_request();
     h.handler.bound_answer_waits();
+    // The answer comes while the bounded wait is under way.
+    const pid_t reader = test_support::current_thread_id();
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        test_support::sleeps_before(reader, clock_type::now() + std::chrono::seconds(10));
         h.link.peer->send(wrap(make_response(TLM_STATUS::OK, {0x11}, 7)));
     });
     tlm_response answer;
@@ -272,17 +275,21 @@ TEST(StreamHandler, EndOfRunGivesUpOnASilentPeer) {
     handler_link h;
     h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 7));
     h.peer_receives_request();
-    const auto start = clock_type::now();
+    // The end comes while the wait is under way.
+    const pid_t reader = test_support::current_thread_id();
+    clock_type::time_point ended;
     std::thread ending([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test_support::sleeps_before(reader, clock_type::now() + std::chrono::seconds(10));
+        ended = clock_type::now();
         h.handler.bound_answer_waits();
     });
     tlm_response answer = make_response(TLM_STATUS::ERROR, {7, 7}, 77);
     EXPECT_FALSE(h.handler.read_response(answer));
-    const double waited = seconds_since(start);
+    const auto returned = clock_type::now();
     ending.join();
-    EXPECT_GE(waited, 0.1 + bound - 0.01);
-    EXPECT_LT(waited, 0.1 + bound + 1.0);
+    const double waited = std::chrono::duration<double>(returned - ended).count();
+    EXPECT_GE(waited, bound - 0.01);
+    EXPECT_LT(waited, bound + kPromptSeconds);
     EXPECT_EQ(answer.data, (std::vector<uint8_t>{7, 7})) << "record changed";
     EXPECT_TRUE(h.handler.running());
 
@@ -303,7 +310,7 @@ TEST(StreamHandler, EndOfRunGivesUpOnASilentPeer) {
     h.peer_receives_request();
     const auto later = clock_type::now();
     EXPECT_FALSE(h.handler.read_response(answer));
-    EXPECT_LT(seconds_since(later), 0.5);
+    EXPECT_LT(seconds_since(later), kPromptSeconds);
     EXPECT_TRUE(h.handler.running());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "WARNING: QEMU did not answer the request with tag 7 before the end of the run\n"
@@ -313,7 +320,7 @@ TEST(StreamHandler, EndOfRunGivesUpOnASilentPeer) {
 // stop() releases every waiting caller at once, joins both threads, and the record stays as it was.
 TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
     std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
-    const int threads_before = transport_test::thread_count();
+    const int threads_before = test_support::thread_count();
     {
         handler_link h;
         h.handler.send_request(make_request(TLM_COMMAND::READ, 0, {}, {0}, 1));
@@ -334,7 +341,7 @@ TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
         h.handler.stop();
         a.join();
         b.join();
-        EXPECT_LT(seconds_since(start), 1.0);
+        EXPECT_LT(seconds_since(start), kPromptSeconds);
         EXPECT_EQ(returned, 2);
         EXPECT_FALSE(got_request);
         EXPECT_FALSE(got_response);
@@ -346,7 +353,7 @@ TEST(StreamHandler, StopReleasesWaitingCallersAndJoins) {
         EXPECT_FALSE(h.handler.read_request(request));
         EXPECT_FALSE(h.handler.read_response(response));
     }
-    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
+    EXPECT_TRUE(test_support::thread_count_returns_to(threads_before)) << test_support::thread_count();
 }
 
 // The end listener hears of it once, with whether it was an error.
@@ -447,5 +454,5 @@ TEST(StreamHandler, WithoutThreadsNothingIsRead) {
     const auto start = clock_type::now();
     EXPECT_FALSE(handler.read_request(request));
     EXPECT_FALSE(handler.read_response(response));
-    EXPECT_LT(seconds_since(start), 0.5);
+    EXPECT_LT(seconds_since(start), kPromptSeconds);
 }

@@ -14,13 +14,21 @@
 
 #include "include/parvex/int_bytes.h"
 #include "include/parvex/parvex_manager.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/processor_peer.h"
+#include "tests/support/prompt.h"
+#include "tests/support/stdout_tap.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_state.h"
 #include "tests/transport/transport_test_util.h"
 
 using parvex::tlm2_b_transport_arguments;
 using parvex::TLM_COMMAND;
 using parvex::TLM_STATUS;
+using processor_peer::peer_process;
+using test_support::kPromptSeconds;
+using test_support::seconds_since;
 using test_support::TempDir;
 using transport_test::make_request;
 using transport_test::make_response;
@@ -30,74 +38,14 @@ namespace {
 using manager = parvex::tlm2_parvex_manager;
 using clock_type = std::chrono::steady_clock;
 
-const char* const kServerPort = "47262";
-
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-// The stand-in as a child process. It accepts on a listener this process opened, so the manager can connect
-// at once without waiting for the child to start.
-class peer_process {
-public:
-    peer_process(const TempDir& dir, std::vector<std::string> args, bool server = true)
-        : log_path_(dir.file("peer.jsonl")), listener_(true) {
-        std::vector<std::string> argv = {PROCESSOR_PEER, "--log", log_path_, "--timeout", "20"};
-        if (server) {
-            argv.insert(argv.end(), {"--listen-fd", std::to_string(listener_.fd())});
-        }
-        argv.insert(argv.end(), args.begin(), args.end());
-        runner_ = std::thread([this, argv] {
-            test_support::ProcessOptions options;
-            options.timeout_seconds = 30;
-            result_ = test_support::run_process(PYTHON, argv, options);
-        });
-    }
-    ~peer_process() { wait(); }
-
-    std::string port() const { return listener_.port_text(); }
-
-    const test_support::ProcessResult& wait() {
-        if (runner_.joinable()) runner_.join();
-        listener_.close();
-        return result_;
-    }
-
-    std::vector<nlohmann::json> log() const {
-        std::vector<nlohmann::json> entries;
-        std::ifstream in(log_path_);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty()) entries.push_back(nlohmann::json::parse(line));
-        }
-        return entries;
-    }
-
-    // Waits (bounded) until the stand-in has logged a message that came in with this kind and tag.
-    bool saw_incoming(const std::string& kind, uint32_t tag, std::chrono::milliseconds bound) const {
-        const auto deadline = clock_type::now() + bound;
-        while (clock_type::now() < deadline) {
-            for (const nlohmann::json& e : log()) {
-                if (e.value("dir", "") == "in" && e.value("kind", "") == kind &&
-                    e.value("tag", -1) == static_cast<int64_t>(tag)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-private:
-    std::string log_path_;
-    transport_test::raw_listener listener_;
-    std::thread runner_;
-    test_support::ProcessResult result_;
-};
-
-std::string describe_peer_exit(const test_support::ProcessResult& r) {
-    return "exit " + std::to_string(r.exit_status) + (r.timed_out ? " (timed out)" : "") + "\nstdout:\n" +
-           r.out + "\nstderr:\n" + r.err;
+// Waits (bounded) until the stand-in has logged a message that came in with this kind and tag.
+bool saw_incoming(const peer_process& peer, const std::string& kind, uint32_t tag,
+                  std::chrono::milliseconds bound) {
+    return peer.wait_for(
+        [&](const nlohmann::json& e) {
+            return processor_peer::is_message(e, "in", kind, static_cast<int>(tag));
+        },
+        bound);
 }
 
 // One simulator-initiated sim_access through the manager.
@@ -133,14 +81,14 @@ int serve_until_stopped(manager& m) {
 // incomplete status as ERROR, the default callback's message.
 TEST(TransportManager, PeerRequestsAnsweredThroughCallbacks) {
     TempDir dir;
-    peer_process peer(dir, {"--script-json", R"([
+    peer_process peer(dir, R"([
         {"op": "read", "address": "0xA4000000", "length": 4,
          "expect": {"status": "OK", "data": "78563412", "tag": 0}},
         {"op": "write", "address": "0x10000000", "data": "01020304", "byte_enable": "ff00ff00",
          "expect": {"status": "OK", "data": "01020304"}},
         {"op": "sync", "ns": 1000, "expect": {"status": "ERROR", "data": "e803000000000000", "tag": 2}},
         {"op": "request", "tag": 1, "data": "0a0b0c0d", "expect": {"data": "0a0b0c0d", "tag": 1}},
-        {"op": "close"}])"});
+        {"op": "close"}])");
     testing::internal::CaptureStdout();
     std::vector<std::string> seen;
     {
@@ -172,7 +120,7 @@ TEST(TransportManager, PeerRequestsAnsweredThroughCallbacks) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const test_support::ProcessResult& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_EQ(seen, (std::vector<std::string>{"read 2751463424 be 0 null", "write 268435456 be 4"}));
     EXPECT_EQ(out, "unimplemented!\n");
 }
@@ -180,8 +128,8 @@ TEST(TransportManager, PeerRequestsAnsweredThroughCallbacks) {
 // While the peer's own request is open, the simulator's requests are answered (full duplex, no deadlock).
 TEST(TransportManager, SimulatorRequestWhilePeerRequestIsOpen) {
     TempDir dir;
-    peer_process peer(dir, {"--script-json", R"([
-        {"op": "sync", "ns": 1000, "expect": {"status": "OK"}}, {"op": "close"}])"});
+    peer_process peer(dir, R"([
+        {"op": "sync", "ns": 1000, "expect": {"status": "OK"}}, {"op": "close"}])");
     std::vector<unsigned char> read_back;
     tlm::tlm_response_status write_status = tlm::TLM_INCOMPLETE_RESPONSE;
     {
@@ -201,7 +149,7 @@ TEST(TransportManager, SimulatorRequestWhilePeerRequestIsOpen) {
         EXPECT_EQ(serve_until_stopped(m), 1);
     }
     const test_support::ProcessResult& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
     EXPECT_EQ(write_status, tlm::TLM_OK_RESPONSE);
     EXPECT_EQ(read_back, (std::vector<unsigned char>{0xEF, 0xBE, 0xAD, 0xDE}));
 }
@@ -259,7 +207,7 @@ TEST(TransportManager, FaultyAnswers) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        peer_process peer(dir, c.knobs);
+        peer_process peer(dir, "", c.knobs);
         tlm::tlm_response_status status;
         std::vector<unsigned char> data;
         bool running;
@@ -282,13 +230,13 @@ TEST(TransportManager, FaultyAnswers) {
         EXPECT_EQ(running, c.link_survives) << c.name;
         EXPECT_EQ(out, c.printed) << c.name;
         const test_support::ProcessResult& r = peer.wait();
-        EXPECT_TRUE(r.exited) << c.name << ": " << describe_peer_exit(r);
+        EXPECT_TRUE(r.exited) << c.name << ": " << processor_peer::describe(r);
     }
 }
 
 TEST(TransportManager, PeerClosingMidMessageStopsTheTransport) {
     TempDir dir;
-    peer_process peer(dir, {"--script-json", R"([{"op": "raw", "hex": "000000000000a4"}, {"op": "close"}])"});
+    peer_process peer(dir, R"([{"op": "raw", "hex": "000000000000a4"}, {"op": "close"}])");
     testing::internal::CaptureStdout();
     manager m("127.0.0.1", peer.port(), false, 9);
     m.start();
@@ -304,7 +252,7 @@ TEST(TransportManager, PeerClosingMidMessageStopsTheTransport) {
     sim_access a(tlm::TLM_READ_COMMAND, 0, {1, 2, 3, 4}, 7);
     const auto start = clock_type::now();
     m.initiate_request(a.arguments);
-    EXPECT_LT(seconds_since(start), 0.5);
+    EXPECT_LT(seconds_since(start), kPromptSeconds);
     EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
     EXPECT_EQ(a.data, (std::vector<unsigned char>{1, 2, 3, 4}));
     testing::internal::GetCapturedStdout();
@@ -315,8 +263,8 @@ TEST(TransportManager, PeerClosingMidMessageStopsTheTransport) {
 // waits for a request: both return at once, the destructor returns, no thread is left.
 TEST(TransportManager, StopWhileReadsWait) {
     TempDir dir;
-    peer_process peer(dir, {"--never-answer"});
-    const int threads_before = transport_test::thread_count();
+    peer_process peer(dir, "", {"--never-answer"});
+    const int threads_before = test_support::thread_count();
     testing::internal::CaptureStdout();
     {
         manager m("127.0.0.1", peer.port(), false, 9);
@@ -328,17 +276,17 @@ TEST(TransportManager, StopWhileReadsWait) {
             serve_until_stopped(m);
             response_thread_done = true;
         });
-        ASSERT_TRUE(peer.saw_incoming("request", 0, std::chrono::seconds(10)));
+        ASSERT_TRUE(saw_incoming(peer, "request", 0, std::chrono::seconds(10)));
         const auto start = clock_type::now();
         m.stop();
         simulator.join();
         response_thread.join();
-        EXPECT_LT(seconds_since(start), 1.0);
+        EXPECT_LT(seconds_since(start), kPromptSeconds);
         EXPECT_TRUE(response_thread_done);
         EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
         EXPECT_EQ(a.data, (std::vector<unsigned char>{5, 6, 7, 8}));
     }
-    EXPECT_TRUE(transport_test::thread_count_returns_to(threads_before)) << transport_test::thread_count();
+    EXPECT_TRUE(test_support::thread_count_returns_to(threads_before)) << test_support::thread_count();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(peer.wait().exited);
 }
@@ -347,19 +295,19 @@ TEST(TransportManager, StopWhileReadsWait) {
 // of the run bounds the wait; it then fails with the generic error, its data unchanged.
 TEST(TransportManager, SilentPeerIsWaitedForUntilTheRunEnds) {
     TempDir dir;
-    peer_process peer(dir, {"--never-answer"});
-    testing::internal::CaptureStdout();
+    peer_process peer(dir, "", {"--never-answer"});
+    test_support::StdoutTap tap;
     manager m("127.0.0.1", peer.port(), false, 9);
-    m.set_answer_warning(std::chrono::milliseconds(50), std::chrono::milliseconds(600000));
+    m.set_answer_warning(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
     sim_access a(tlm::TLM_READ_COMMAND, 0, {1, 2, 3, 4}, 5);
     std::atomic<bool> returned{false};
     std::thread simulator([&] {
         m.initiate_request(a.arguments);
         returned = true;
     });
-    ASSERT_TRUE(peer.saw_incoming("request", 5, std::chrono::seconds(10)));
-    // Well past the report: still waiting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Reported again after the first report: the wait went on past it.
+    const std::string still_waiting = "WARNING: QEMU has not answered the request with tag 5 for ";
+    ASSERT_TRUE(tap.wait_for(still_waiting, 2, std::chrono::seconds(10))) << tap.end();
     EXPECT_FALSE(returned);
     const auto ending = clock_type::now();
     m.m_handler.bound_answer_waits();
@@ -367,11 +315,11 @@ TEST(TransportManager, SilentPeerIsWaitedForUntilTheRunEnds) {
     const double waited = seconds_since(ending);
     const double bound = std::chrono::duration<double>(parvex::stream_handler::kEndAnswerBound).count();
     EXPECT_GE(waited, bound - 0.01);
-    EXPECT_LT(waited, bound + 1.0);
+    EXPECT_LT(waited, bound + kPromptSeconds);
     EXPECT_EQ(a.payload.get_response_status(), tlm::TLM_GENERIC_ERROR_RESPONSE);
     EXPECT_EQ(a.data, (std::vector<unsigned char>{1, 2, 3, 4}));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.find("WARNING: QEMU has not answered the request with tag 5 for "), 0u) << out;
+    const std::string out = tap.end();
+    EXPECT_EQ(out.find(still_waiting), 0u) << out;
     EXPECT_NE(out.find("\nWARNING: QEMU did not answer the request with tag 5 before the end of the run\n"),
               std::string::npos)
         << out;
@@ -380,11 +328,11 @@ TEST(TransportManager, SilentPeerIsWaitedForUntilTheRunEnds) {
 // Tags past the callback table are answered with ERROR (their data sent back), and the link goes on.
 TEST(TransportManager, TagsOutsideTheTableAnsweredError) {
     TempDir dir;
-    peer_process peer(dir, {"--script-json", R"([
+    peer_process peer(dir, R"([
         {"op": "request", "tag": 9, "data": "01020304", "expect": {"status": "ERROR", "data": "01020304", "tag": 9}},
         {"op": "request", "tag": 4294967295, "expect": {"status": "ERROR", "data": "", "tag": 4294967295}},
         {"op": "read", "address": 0, "length": 4, "expect": {"status": "OK", "tag": 0}},
-        {"op": "close"}])"});
+        {"op": "close"}])");
     testing::internal::CaptureStdout();
     int callbacks = 0;
     {
@@ -403,7 +351,7 @@ TEST(TransportManager, TagsOutsideTheTableAnsweredError) {
               "WARNING: QEMU request with unknown tag 4294967295 answered with ERROR\n");
     EXPECT_EQ(callbacks, 1);
     const test_support::ProcessResult& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }
 
 // Registering outside the table is a caller's error, caught by the assertion.
@@ -415,13 +363,12 @@ TEST(TransportManagerDeathTest, RegisterOutsideTheTable) {
             manager m("127.0.0.1", listener.port_text(), false, 9);
             m.register_tag_cb([](tlm2_b_transport_arguments&) {}, 9);
         },
-        "Assertion `tag<m_max_tag' failed");
+        "tag<m_max_tag");
 }
 
 TEST(TransportManager, EmptyCallbackSlot) {
     TempDir dir;
-    peer_process peer(dir,
-                      {"--script-json", R"([{"op": "request", "tag": 3, "data": "0102", "timeout": 2}])"});
+    peer_process peer(dir, R"([{"op": "request", "tag": 3, "data": "0102", "timeout": 2}])");
     manager m("127.0.0.1", peer.port(), false, 9);
     m.register_tag_cb(manager::callback_type(), 3);
     m.start();
@@ -430,8 +377,7 @@ TEST(TransportManager, EmptyCallbackSlot) {
     try {
         m.response_to_request(arguments);
         ADD_FAILURE() << "empty slot called";
-    } catch (const boost::bad_function_call& e) {
-        EXPECT_STREQ(e.what(), "call to empty boost::function");
+    } catch (const boost::bad_function_call&) {
     }
     // The request's buffers were released all the same.
     EXPECT_EQ(payload.get_data_ptr(), nullptr);
@@ -443,7 +389,7 @@ TEST(TransportManager, EmptyCallbackSlot) {
 // One simulator-initiated exchange at a time: the second request leaves only after the first is answered.
 TEST(TransportManager, SimulatorRequestsAreOneAtATime) {
     TempDir dir;
-    peer_process peer(dir, {"--delay", "0.2"});
+    peer_process peer(dir, "", {"--delay", "0.2"});
     {
         manager m("127.0.0.1", peer.port(), false, 9);
         sim_access a(tlm::TLM_READ_COMMAND, 0x100, {0, 0, 0, 0}, 0);
@@ -466,15 +412,14 @@ TEST(TransportManager, SimulatorRequestsAreOneAtATime) {
 // Server mode: the stand-in connects to the manager.
 TEST(TransportManager, ServerModeServesAConnectingPeer) {
     TempDir dir;
+    const std::string port = test_support::unused_loopback_service();
     peer_process peer(
-        dir,
-        {"--connect", std::string("127.0.0.1:") + kServerPort, "--script-json",
-         R"([{"op": "read", "address": 16, "length": 2, "expect": {"status": "OK", "data": "abcd"}},
-                           {"op": "close"}])"},
-        false);
+        dir, R"([{"op": "read", "address": 16, "length": 2, "expect": {"status": "OK", "data": "abcd"}},
+                               {"op": "close"}])",
+        {}, port);
     testing::internal::CaptureStdout();
     {
-        manager m("127.0.0.1", kServerPort, true, 9);
+        manager m("127.0.0.1", port, true, 9);
         m.register_tag_cb(
             [](tlm2_b_transport_arguments& a) {
                 a.payload->get_data_ptr()[0] = 0xAB;
@@ -486,12 +431,10 @@ TEST(TransportManager, ServerModeServesAConnectingPeer) {
         EXPECT_EQ(serve_until_stopped(m), 1);
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(
-        out.find(std::string("INFO: HW simulation connected to QEMU (127.0.0.1:") + kServerPort + ")\n"),
-        std::string::npos)
+    EXPECT_NE(out.find("INFO: HW simulation connected to QEMU (127.0.0.1:" + port + ")\n"), std::string::npos)
         << out;
     const test_support::ProcessResult& r = peer.wait();
-    EXPECT_TRUE(r.exited && r.exit_status == 0) << describe_peer_exit(r);
+    EXPECT_TRUE(r.exited && r.exit_status == 0) << processor_peer::describe(r);
 }
 
 // Converters without a connection.

@@ -14,6 +14,7 @@
 
 #include "include/parvex/avro_marshaller.h"
 #include "include/parvex/stream_provider.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/transport/transport_test_util.h"
 
 using parvex::TLM_COMMAND;
@@ -28,9 +29,6 @@ using transport_test::raw_listener;
 using transport_test::wrap;
 
 namespace {
-
-// Fixed port of the server-mode tests (they share a CTest resource lock).
-const char* const kServerPort = "47261";
 
 std::vector<tlm_transport> sample_messages() {
     std::vector<uint8_t> big(5000);
@@ -181,8 +179,8 @@ namespace {
 
 // Connects to the server-mode provider once it listens, after `after` (the waiting messages need time to
 // appear; nothing else to wait for).
-std::thread connect_later(std::chrono::milliseconds after, int* fd_out) {
-    return std::thread([after, fd_out] {
+std::thread connect_later(const std::string& port, std::chrono::milliseconds after, int* fd_out) {
+    return std::thread([port, after, fd_out] {
         std::this_thread::sleep_for(after);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -190,7 +188,7 @@ std::thread connect_later(std::chrono::milliseconds after, int* fd_out) {
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<uint16_t>(std::stoi(kServerPort)));
+            a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
             if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
                 *fd_out = fd;
                 return;
@@ -207,13 +205,15 @@ std::thread connect_later(std::chrono::milliseconds after, int* fd_out) {
 // same port right after binds again (address reuse).
 TEST(StreamProvider, ServerWaitsWithMessagesAndAccepts) {
     using std::chrono::milliseconds;
-    const std::string prefix = std::string("(localhost:") + kServerPort + ")";
+    // The port nothing listens on now, for both rounds.
+    const std::string port = test_support::unused_loopback_service();
+    const std::string prefix = "(localhost:" + port + ")";
     for (int round = 0; round < 2; ++round) {
         int fd = -1;
-        std::thread client = connect_later(milliseconds(130), &fd);
+        std::thread client = connect_later(port, milliseconds(130), &fd);
         testing::internal::CaptureStdout();
         {
-            parvex::stream_provider provider("localhost", kServerPort, true, "127.0.0.1", milliseconds(50));
+            parvex::stream_provider provider("localhost", port, true, "127.0.0.1", milliseconds(50));
             client.join();
             ASSERT_GE(fd, 0);
             // The connection works both ways.
@@ -237,20 +237,21 @@ TEST(StreamProvider, ServerWaitsWithMessagesAndAccepts) {
 // Once its peer is connected the server listens no more: a later client is refused at once, and the peer's
 // connection goes on.
 TEST(StreamProvider, ServerRefusesLaterClients) {
+    const std::string port = test_support::unused_loopback_service();
     int fd = -1;
-    std::thread client = connect_later(std::chrono::milliseconds(0), &fd);
+    std::thread client = connect_later(port, std::chrono::milliseconds(0), &fd);
     testing::internal::CaptureStdout();
-    parvex::stream_provider provider("localhost", kServerPort, true);
+    parvex::stream_provider provider("localhost", port, true);
     client.join();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(out, std::string("INFO: HW simulation connected to QEMU (localhost:") + kServerPort + ")\n");
+    EXPECT_EQ(out, "INFO: HW simulation connected to QEMU (localhost:" + port + ")\n");
 
     const int later = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(std::stoi(kServerPort)));
+    a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
     EXPECT_EQ(::connect(later, reinterpret_cast<sockaddr*>(&a), sizeof a), -1);
     EXPECT_EQ(errno, ECONNREFUSED);
     ::close(later);

@@ -151,17 +151,6 @@ loopback_link::loopback_link() {
     peer = std::make_unique<raw_peer>(fd);
 }
 
-int thread_count() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.') ++n;
-        }
-        ::closedir(d);
-    }
-    return n;
-}
-
 bool a_thread_waits_in_poll(int bound_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
     for (;;) {
@@ -176,15 +165,6 @@ bool a_thread_waits_in_poll(int bound_ms) {
             ::closedir(d);
             if (polling) return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-bool thread_count_returns_to(int n, int bound_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
-    for (;;) {
-        if (thread_count() <= n) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

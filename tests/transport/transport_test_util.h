@@ -73,10 +73,5 @@ struct loopback_link {
 // Whether a thread of this process comes to wait in poll (for bytes on a connection) within `bound_ms`.
 bool a_thread_waits_in_poll(int bound_ms = 5000);
 
-// Threads of this process.
-int thread_count();
-// Whether the thread count comes down to `n` within `bound_ms`: a joined thread can still be listed for a
-// moment while the kernel releases it.
-bool thread_count_returns_to(int n, int bound_ms = 2000);
 
 }  // namespace transport_test
