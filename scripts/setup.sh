@@ -29,8 +29,9 @@ packages=(
   python3 python3-avro python3-numpy python3-scipy python3-pil
   binutils
 )
-# The test command also builds the fuzz harnesses with clang's libFuzzer.
-test_packages=(clang libclang-rt-14-dev)
+# The test command also builds the fuzz harnesses with clang's libFuzzer, and its fault table of the run command
+# brings up loopback in network namespaces of its own and resets connections (ip, ss).
+test_packages=(clang libclang-rt-14-dev iproute2)
 
 install_missing() {
   local missing=()
