@@ -33,9 +33,9 @@ def end_id(cell, ids):
 
 def load_software(path):
     """The software stand-in as a module, for the values it writes."""
-    spec = importlib.util.spec_from_file_location("pipeline_software", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("pipeline_software", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
