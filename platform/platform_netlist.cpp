@@ -1,5 +1,7 @@
 #include "platform/platform_netlist.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -165,45 +167,52 @@ void platform_netlist::bind_module_fifos() {
 
 void platform_netlist::bind_fifo_sides() {
     // Each FIFO side the processor faces: its interrupt output on pic0's line k, its register window as
-    // window k of processor_fifo_adapter1.
+    // window k of processor_fifo_adapter1 (processor_fifo_windows gives k).
     struct fifo_side {
-        unsigned line;
+        unsigned fifo;
+        bool processor_writes;
         sc_core::sc_out<bool>& irq;
         sc_core::sc_signal<bool>& signal;
         sc_core::sc_export<memory_map_if>& window;
     };
     const fifo_side sides[] = {
-        {pic0_line::msa_fifo_write1, msa_fifo_write1.fifo_irq_out, irq_msa_fifo_write1,
+        {component_id::msa_fifo_write1, true, msa_fifo_write1.fifo_irq_out, irq_msa_fifo_write1,
          msa_fifo_write1.bus_export},
-        {pic0_line::msa_fifo_write0, msa_fifo_write0.fifo_irq_out, irq_msa_fifo_write0,
+        {component_id::msa_fifo_write0, true, msa_fifo_write0.fifo_irq_out, irq_msa_fifo_write0,
          msa_fifo_write0.bus_export},
-        {pic0_line::msa_fifo_read0, msa_fifo_read0.fifo_irq_out, irq_msa_fifo_read0,
+        {component_id::msa_fifo_read0, false, msa_fifo_read0.fifo_irq_out, irq_msa_fifo_read0,
          msa_fifo_read0.bus_export},
-        {pic0_line::msa_fifo_write2, msa_fifo_write2.fifo_irq_out, irq_msa_fifo_write2,
+        {component_id::msa_fifo_write2, true, msa_fifo_write2.fifo_irq_out, irq_msa_fifo_write2,
          msa_fifo_write2.bus_export},
-        {pic0_line::msa_fifo_read1, msa_fifo_read1.fifo_irq_out, irq_msa_fifo_read1,
+        {component_id::msa_fifo_read1, false, msa_fifo_read1.fifo_irq_out, irq_msa_fifo_read1,
          msa_fifo_read1.bus_export},
-        {pic0_line::processor_fifo2_write, processor_fifo2.irq_has_room_out, irq_processor_fifo2_room,
+        {component_id::processor_fifo2, true, processor_fifo2.irq_has_room_out, irq_processor_fifo2_room,
          processor_fifo2.write_bus_export},
-        {pic0_line::processor_fifo5_read, processor_fifo5.irq_has_data_out, irq_processor_fifo5_data,
+        {component_id::processor_fifo5, false, processor_fifo5.irq_has_data_out, irq_processor_fifo5_data,
          processor_fifo5.read_bus_export},
-        {pic0_line::processor_fifo5_write, processor_fifo5.irq_has_room_out, irq_processor_fifo5_room,
+        {component_id::processor_fifo5, true, processor_fifo5.irq_has_room_out, irq_processor_fifo5_room,
          processor_fifo5.write_bus_export},
-        {pic0_line::processor_fifo2_read, processor_fifo2.irq_has_data_out, irq_processor_fifo2_data,
+        {component_id::processor_fifo2, false, processor_fifo2.irq_has_data_out, irq_processor_fifo2_data,
          processor_fifo2.read_bus_export},
-        {pic0_line::msa_fifo_write3, msa_fifo_write3.fifo_irq_out, irq_msa_fifo_write3,
+        {component_id::msa_fifo_write3, true, msa_fifo_write3.fifo_irq_out, irq_msa_fifo_write3,
          msa_fifo_write3.bus_export},
-        {pic0_line::msa_fifo_read2, msa_fifo_read2.fifo_irq_out, irq_msa_fifo_read2,
+        {component_id::msa_fifo_read2, false, msa_fifo_read2.fifo_irq_out, irq_msa_fifo_read2,
          msa_fifo_read2.bus_export},
-        {pic0_line::msa_fifo_read3, msa_fifo_read3.fifo_irq_out, irq_msa_fifo_read3,
+        {component_id::msa_fifo_read3, false, msa_fifo_read3.fifo_irq_out, irq_msa_fifo_read3,
          msa_fifo_read3.bus_export},
-        {pic0_line::msa_fifo_write4, msa_fifo_write4.fifo_irq_out, irq_msa_fifo_write4,
+        {component_id::msa_fifo_write4, true, msa_fifo_write4.fifo_irq_out, irq_msa_fifo_write4,
          msa_fifo_write4.bus_export},
     };
-    for (const fifo_side& side : sides) {
-        side.irq(side.signal);
-        pic0.irq_in[side.line](side.signal);
-        processor_fifo_adapter1.fifo_ports[side.line](side.window);
+    for (const processor_fifo_window& w : processor_fifo_windows) {
+        const fifo_side* side = std::find_if(std::begin(sides), std::end(sides), [&w](const fifo_side& s) {
+            return s.fifo == w.fifo && s.processor_writes == w.processor_writes;
+        });
+        if (side == std::end(sides)) {
+            throw std::logic_error("platform_netlist: no FIFO side for window " + std::to_string(w.line));
+        }
+        side->irq(side->signal);
+        pic0.irq_in[w.line](side->signal);
+        processor_fifo_adapter1.fifo_ports[w.line](side->window);
     }
 }
 

@@ -103,6 +103,31 @@ constexpr module_fifo_port module_fifo_ports[] = {
     {component_id::display0, false, 0, component_id::msa_fifo_write0},
 };
 
+// The FIFO side behind each window of processor_fifo_adapter1, in the netlist's order of binding: window k is
+// also the side's interrupt line, pic0's line k. An msa_fifo_write is written by the processor and read by a
+// module, an msa_fifo_read the other way round; a processor_fifo has both sides.
+struct processor_fifo_window {
+    unsigned line;          // the window and the interrupt line (pic0_line)
+    unsigned fifo;          // the FIFO module's id
+    bool processor_writes;  // the side the processor writes (else the side it reads)
+};
+
+constexpr processor_fifo_window processor_fifo_windows[] = {
+    {pic0_line::msa_fifo_write1, component_id::msa_fifo_write1, true},
+    {pic0_line::msa_fifo_write0, component_id::msa_fifo_write0, true},
+    {pic0_line::msa_fifo_read0, component_id::msa_fifo_read0, false},
+    {pic0_line::msa_fifo_write2, component_id::msa_fifo_write2, true},
+    {pic0_line::msa_fifo_read1, component_id::msa_fifo_read1, false},
+    {pic0_line::processor_fifo2_write, component_id::processor_fifo2, true},
+    {pic0_line::processor_fifo5_read, component_id::processor_fifo5, false},
+    {pic0_line::processor_fifo5_write, component_id::processor_fifo5, true},
+    {pic0_line::processor_fifo2_read, component_id::processor_fifo2, false},
+    {pic0_line::msa_fifo_write3, component_id::msa_fifo_write3, true},
+    {pic0_line::msa_fifo_read2, component_id::msa_fifo_read2, false},
+    {pic0_line::msa_fifo_read3, component_id::msa_fifo_read3, false},
+    {pic0_line::msa_fifo_write4, component_id::msa_fifo_write4, true},
+};
+
 // The registers of register file 3 (register_file0) that the software writes for the image modules.
 namespace register_file3 {
 enum : unsigned {

@@ -1,7 +1,8 @@
 // Prints the platform's own tables as one JSON document on standard output: the component ids, the address
 // tables the registry and the interconnects read, the FIFO windows of the processor FIFO adapter with their
-// interrupt lines, the FIFO module behind each FIFO port of the image modules, the register maps of the memory-mapped components, the registers of register file 3 that
-// the image modules read, the image geometry and the loopback services of the outside parties. Whatever
+// interrupt lines, the FIFO module behind each FIFO port of the image modules, the register maps of the
+// memory-mapped components, the registers of register file 3 that the image modules read, the image geometry
+// and the loopback services of the outside parties. Whatever
 // describes the platform from outside (the documentation, the configuration checks) is checked against this
 // output instead of holding a copy of the numbers.
 #include <cstdio>
@@ -62,30 +63,6 @@ const named_id component_names[] = {
     {component_id::msa_fifo_write1, "msa_fifo_write1"},
 };
 
-// The side of a FIFO that a window shows the software: "read" pops the words a module or task wrote, "write"
-// pushes words for one to read.
-struct fifo_side {
-    unsigned window;
-    const char* fifo;
-    const char* side;
-};
-
-const fifo_side fifo_windows[] = {
-    {pic0_line::msa_fifo_write1, "msa_fifo_write1", "write"},
-    {pic0_line::msa_fifo_write0, "msa_fifo_write0", "write"},
-    {pic0_line::msa_fifo_read0, "msa_fifo_read0", "read"},
-    {pic0_line::msa_fifo_write2, "msa_fifo_write2", "write"},
-    {pic0_line::msa_fifo_read1, "msa_fifo_read1", "read"},
-    {pic0_line::processor_fifo2_write, "processor_fifo2", "write"},
-    {pic0_line::msa_fifo_write4, "msa_fifo_write4", "write"},
-    {pic0_line::processor_fifo5_read, "processor_fifo5", "read"},
-    {pic0_line::processor_fifo5_write, "processor_fifo5", "write"},
-    {pic0_line::processor_fifo2_read, "processor_fifo2", "read"},
-    {pic0_line::msa_fifo_write3, "msa_fifo_write3", "write"},
-    {pic0_line::msa_fifo_read2, "msa_fifo_read2", "read"},
-    {pic0_line::msa_fifo_read3, "msa_fifo_read3", "read"},
-};
-
 std::string name_of(uint32_t id) {
     for (const named_id& n : component_names) {
         if (n.id == id) return n.name;
@@ -135,9 +112,13 @@ json platform_tables() {
     }
 
     json windows = json::array();
-    for (const fifo_side& w : fifo_windows) {
-        windows.push_back(
-            {{"window", w.window}, {"interrupt_line", w.window}, {"fifo", w.fifo}, {"side", w.side}});
+    // "write": the side that pushes words for a module or task to read; "read": the side that pops the words
+    // one wrote.
+    for (const processor_fifo_window& w : processor_fifo_windows) {
+        windows.push_back({{"window", w.line},
+                           {"interrupt_line", w.line},
+                           {"fifo", name_of(w.fifo)},
+                           {"side", w.processor_writes ? "write" : "read"}});
     }
 
     return {
